@@ -1,0 +1,75 @@
+#pragma once
+
+#include <vector>
+
+#include "kinetra/collision/ktCollision.h"
+#include "kinetra/collision/nbody/ktPairManager.h"
+
+// One interval end point on one axis.
+struct ktBound {
+    void copyFrom(const ktBound& other) { *this = other; }
+    bool isLower() const { return (value & 1) == 0; }
+    bool isUpper() const { return (value & 1) == 1; }
+    ktBound clone() const { return *this; }
+
+    int value = 0;
+    int proxyId = 0;
+    int stabbingCount = 0;
+};
+
+struct ktProxy {
+    // A free proxy keeps the id of the next free one in lowerBounds[0].
+    int next() const { return lowerBounds[0]; }
+    void setNext(int n) { lowerBounds[0] = n; }
+    bool isValid() const { return overlapCount != nullProxy; }
+
+    int lowerBounds[2] = {0, 0};
+    int upperBounds[2] = {0, 0};
+    int overlapCount = nullProxy;
+    int timeStamp = 0;
+    void* userData = nullptr;
+};
+
+struct ktBoundValues {
+    int lowerValues[2] = {0, 0};
+    int upperValues[2] = {0, 0};
+};
+
+// Incremental sweep and prune over quantised boxes on two axes.
+class ktBroadPhase {
+public:
+    ktBroadPhase(const ktAABB& worldAABB, ktPairCallback* callback);
+    virtual ~ktBroadPhase() = default;
+    ktBroadPhase(const ktBroadPhase&) = delete;
+    ktBroadPhase& operator=(const ktBroadPhase&) = delete;
+
+    virtual bool testOverlap(const ktProxy& p1, const ktProxy& p2) const;
+    virtual ktProxy* getProxy(int proxyId);
+    virtual int createProxy(const ktAABB& box, void* userData);
+    virtual void destroyProxy(int proxyId);
+    virtual void moveProxy(int proxyId, const ktAABB& box);
+    virtual void commit();
+    virtual std::vector<void*> query(const ktAABB& box, int maxCount);
+    virtual void validate() const;
+    virtual bool inRange(const ktAABB& box) const;
+
+    bool testOverlap(const ktBoundValues& b, const ktProxy& p) const;
+
+    ktPairManager pairManager;
+    std::vector<ktProxy> proxyPool;
+    int freeProxy = 0;
+    std::vector<ktBound> bounds[2];
+    std::vector<int> queryResults;
+    int queryResultCount = 0;
+    ktAABB worldAABB;
+    ktVec2 quantizationFactor;
+    int proxyCount = 0;
+    int timeStamp = 1;
+
+private:
+    void computeBounds(int* lowerValues, int* upperValues, const ktAABB& box) const;
+    void queryAxis(int& lowerQuery, int& upperQuery, int lowerValue, int upperValue, const ktBound* axisBounds,
+                   int boundCount, int axis);
+    void incrementOverlapCount(int proxyId);
+    void incrementTimeStamp();
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "kinetra/collision/nbody/ktPair.h"
+#include "kinetra/dynamics/contact/ktContactFactory.h"
+
+class ktWorld;
+class ktContact;
+
+// The broad phase's pair callback: turns committed pairs into contacts and keeps the world's contact list.
+class ktContactManager : public ktPairCallback {
+public:
+    explicit ktContactManager(ktWorld* world);
+
+    void* pairAdded(void* proxyUserData1, void* proxyUserData2) override;
+    void pairRemoved(void* proxyUserData1, void* proxyUserData2, void* pairUserData) override;
+    virtual void destroy(ktContact* contact);
+    virtual void collide();
+
+    ktWorld* world = nullptr;
+    ktContactFactory factory;
+    // Pairs that must not collide keep this value; no object is ever made for it.
+    ktContact* const nullContact = nullptr;
+};

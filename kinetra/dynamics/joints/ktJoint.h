@@ -1,0 +1,95 @@
+#pragma once
+
+#include <limits>
+
+#include "kinetra/common/ktMath.h"
+
+class ktBody;
+class ktJoint;
+
+enum class ktJointType : int {
+    none = 0,
+    revolute = 1,
+    prismatic = 2,
+    distance = 3,
+    pulley = 4,
+    mouse = 5,
+    gear = 6,
+    line = 7,
+};
+
+enum class ktLimitState : int {
+    inactive = 0,
+    atLower = 1,
+    atUpper = 2,
+    equal = 3,
+};
+
+class ktJointDef {
+public:
+    ktJointDef() = default;
+    virtual ~ktJointDef() = default;
+
+    ktJointType type = ktJointType::none;
+    void* userData = nullptr;
+    ktBody* body1 = nullptr;
+    ktBody* body2 = nullptr;
+    bool collideConnected = false;
+};
+
+// Makes a joint a member of one body's joint list.
+struct ktJointEdge {
+    ktBody* other = nullptr;
+    ktJoint* joint = nullptr;
+    ktJointEdge* prev = nullptr;
+    ktJointEdge* next = nullptr;
+};
+
+class ktJoint {
+public:
+    virtual ~ktJoint();
+    ktJoint(const ktJoint&) = delete;
+    ktJoint& operator=(const ktJoint&) = delete;
+
+    ktJointType getJointType() const { return type; }
+    ktBody* getBody1() const { return body1; }
+    ktBody* getBody2() const { return body2; }
+    ktJointEdge* getEdge1() const { return edge1; }
+    ktJointEdge* getEdge2() const { return edge2; }
+    void setEdge1(ktJointEdge* edge) { edge1 = edge; }
+    bool getIslandFlag() const { return islandFlag; }
+    void setIslandFlag(bool flag) { islandFlag = flag; }
+    bool getCollideConnected() const { return collideConnected; }
+
+    virtual ktVec2 getWorldAnchor1() const = 0;
+    virtual ktVec2 getWorldAnchor2() const = 0;
+    virtual ktVec2 getConstraintForce(float invDt) const = 0;
+    virtual float getConstraintTorque(float invDt) const = 0;
+    virtual void prepareConstraints(ktTimeStep step) = 0;
+    virtual void solveVelocityPass(ktTimeStep step) = 0;
+    virtual bool solvePositionPass(float baumgarte) = 0;
+
+    void* userData = nullptr;
+    ktJoint* prev = nullptr;
+    ktJoint* next = nullptr;
+    ktJointType type = ktJointType::none;
+    ktJointEdge* edge1 = nullptr;
+    ktJointEdge* edge2 = nullptr;
+    ktBody* body1 = nullptr;
+    ktBody* body2 = nullptr;
+    bool islandFlag = false;
+    bool collideConnected = false;
+    // Working copies filled by the joints that solve with them; the others leave them unset.
+    ktVec2 localCenter1;
+    ktVec2 localCenter2;
+    float invMass1 = std::numeric_limits<float>::quiet_NaN();
+    float invInertia1 = std::numeric_limits<float>::quiet_NaN();
+    float invMass2 = std::numeric_limits<float>::quiet_NaN();
+    float invInertia2 = std::numeric_limits<float>::quiet_NaN();
+
+protected:
+    explicit ktJoint(const ktJointDef& def);
+};
+
+// Builds an unlinked joint of the class the definition's type names.
+ktJoint* buildJoint(const ktJointDef& def);
