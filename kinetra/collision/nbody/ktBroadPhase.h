@@ -67,9 +67,15 @@ public:
     int timeStamp = 1;
 
 private:
-    void computeBounds(int* lowerValues, int* upperValues, const ktAABB& box) const;
+    ktBoundValues computeBounds(const ktAABB& box) const;
     void queryAxis(int& lowerQuery, int& upperQuery, int lowerValue, int upperValue, const ktBound* axisBounds,
                    int boundCount, int axis);
     void incrementOverlapCount(int proxyId);
     void incrementTimeStamp();
+    void endQuery();
+    void insertBounds(int axis, int proxyId, int lowerIndex, int upperIndex, const ktBoundValues& values,
+                      int boundCount);
+    void moveBounds(int axis, int proxyId, const ktBoundValues& oldValues, const ktBoundValues& newValues,
+                    int boundCount);
+    void storeBoundIndices(int axis, int first, int last);
 };

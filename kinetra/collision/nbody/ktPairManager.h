@@ -36,4 +36,7 @@ public:
     int freePair = 0;
     std::vector<ktBufferedPair> pairBuffer;
     int pairBufferCount = 0;
+
+private:
+    void bufferPair(ktPair& pair);
 };
