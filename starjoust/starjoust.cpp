@@ -1,0 +1,23 @@
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+
+#include "starjoust/ai/utilities.h"
+#include "starjoust/game.h"
+#include "starjoust/render/render.h"
+
+int main() {
+    const auto counter = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    starjoust::seedRandom(static_cast<uint32_t>(counter));
+
+    std::unique_ptr<starjoust::Game> game;
+    try {
+        game = std::make_unique<starjoust::Game>();
+    } catch (const starjoust::WindowError& error) {
+        std::cerr << "starjoust: " << error.what() << " (no display?)\n";
+        return 1;
+    }
+    game->run();
+    return 0;
+}
