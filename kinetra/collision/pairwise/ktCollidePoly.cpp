@@ -1,0 +1,237 @@
+#include "kinetra/collision/pairwise/ktCollidePoly.h"
+
+#include "kinetra/collision/pairwise/ktFeatureIndex.h"
+#include "kinetra/collision/shapes/ktPolygon.h"
+#include "kinetra/dynamics/ktBody.h"
+
+namespace {
+
+// Prefer polygon A as the reference unless B is clearly better, so the choice does not flicker.
+constexpr float referenceRelativeTolerance = 0.98f;
+constexpr float referenceAbsoluteTolerance = 0.001f;
+
+int wrapIndex(int i, int count) {
+    if (i < 0) {
+        return count - 1;
+    }
+    return i < count ? i : 0;
+}
+
+}  // namespace
+
+float edgeSeparation(const ktPolygon* poly1, const ktTransform& xf1, int edge1, const ktPolygon* poly2,
+                     const ktTransform& xf2) {
+    ktVec2 normal = mul(xf1.rotation, poly1->normals[edge1]);
+    ktVec2 normalLocal2 = mulT(xf2.rotation, normal);
+
+    const std::vector<ktVec2>& vertices2 = poly2->vertices;
+    int index = 0;
+    float minDot = maxFloat;
+    for (int i = 0; i < poly2->vertexCount; ++i) {
+        float d = dot(vertices2[i], normalLocal2);
+        if (d < minDot) {
+            minDot = d;
+            index = i;
+        }
+    }
+
+    ktVec2 v1 = mul(xf1, poly1->vertices[edge1]);
+    ktVec2 v2 = mul(xf2, vertices2[index]);
+    return dot(v2 - v1, normal);
+}
+
+float findMaxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransform& xf1, const ktPolygon* poly2,
+                        const ktTransform& xf2) {
+    int count1 = poly1->vertexCount;
+    const std::vector<ktVec2>& normals1 = poly1->normals;
+
+    ktVec2 d = mul(xf2, poly2->centroid) - mul(xf1, poly1->centroid);
+    ktVec2 dLocal1 = mulT(xf1.rotation, d);
+
+    int edge = 0;
+    float maxDot = -maxFloat;
+    for (int i = 0; i < count1; ++i) {
+        float dt = dot(normals1[i], dLocal1);
+        if (dt > maxDot) {
+            maxDot = dt;
+            edge = i;
+        }
+    }
+
+    float s = edgeSeparation(poly1, xf1, edge, poly2, xf2);
+    if (s > 0.0f) {
+        return s;
+    }
+    int prevEdge = wrapIndex(edge - 1, count1);
+    float sPrev = edgeSeparation(poly1, xf1, prevEdge, poly2, xf2);
+    if (sPrev > 0.0f) {
+        return sPrev;
+    }
+    int nextEdge = wrapIndex(edge + 1, count1);
+    float sNext = edgeSeparation(poly1, xf1, nextEdge, poly2, xf2);
+    if (sNext > 0.0f) {
+        return sNext;
+    }
+
+    // Climb towards the neighbour with the larger separation.
+    int bestEdge;
+    float bestSeparation;
+    int direction;
+    if (sPrev > s && sPrev > sNext) {
+        direction = -1;
+        bestEdge = prevEdge;
+        bestSeparation = sPrev;
+    } else if (sNext > s) {
+        direction = 1;
+        bestEdge = nextEdge;
+        bestSeparation = sNext;
+    } else {
+        edgeIndex = edge;
+        return s;
+    }
+
+    for (;;) {
+        edge = wrapIndex(bestEdge + direction, count1);
+        s = edgeSeparation(poly1, xf1, edge, poly2, xf2);
+        if (s > 0.0f) {
+            return s;
+        }
+        if (s > bestSeparation) {
+            bestEdge = edge;
+            bestSeparation = s;
+        } else {
+            break;
+        }
+    }
+
+    edgeIndex = bestEdge;
+    return bestSeparation;
+}
+
+void findIncidentEdge(ktClipVertex (&c)[2], const ktPolygon* poly1, const ktTransform& xf1, int edge1,
+                      const ktPolygon* poly2, const ktTransform& xf2) {
+    ktVec2 normal1 = mulT(xf2.rotation, mul(xf1.rotation, poly1->normals[edge1]));
+
+    const std::vector<ktVec2>& normals2 = poly2->normals;
+    int count2 = poly2->vertexCount;
+    int index = 0;
+    float minDot = maxFloat;
+    for (int i = 0; i < count2; ++i) {
+        float d = dot(normal1, normals2[i]);
+        if (d < minDot) {
+            minDot = d;
+            index = i;
+        }
+    }
+
+    int i1 = index;
+    int i2 = wrapIndex(i1 + 1, count2);
+    c[0].point = mul(xf2, poly2->vertices[i1]);
+    c[0].id = ktContactID(featureIndex(edge1), featureIndex(i1), 0, 0);
+    c[1].point = mul(xf2, poly2->vertices[i2]);
+    c[1].id = ktContactID(featureIndex(edge1), featureIndex(i2), 1, 0);
+}
+
+int clipSegmentToLine(ktClipVertex (&vOut)[2], const ktClipVertex (&vIn)[2], const ktVec2& normal, float offset) {
+    int count = 0;
+    float d0 = dot(normal, vIn[0].point) - offset;
+    float d1 = dot(normal, vIn[1].point) - offset;
+
+    if (d0 <= 0.0f) {
+        vOut[count++] = vIn[0];
+    }
+    if (d1 <= 0.0f) {
+        vOut[count++] = vIn[1];
+    }
+
+    // The ends lie on opposite sides: add the crossing point.
+    if (d0 * d1 < 0.0f) {
+        float t = d0 / (d0 - d1);
+        vOut[count].point = vIn[0].point + t * (vIn[1].point - vIn[0].point);
+        vOut[count].id = d0 > 0.0f ? vIn[0].id : vIn[1].id;
+        ++count;
+    }
+    return count;
+}
+
+void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolygon* polyB) {
+    manifold.pointCount = 0;
+    const ktTransform& xfA = polyA->body->transform;
+    const ktTransform& xfB = polyB->body->transform;
+
+    int edgeA = 0;
+    float separationA = findMaxSeparation(edgeA, polyA, xfA, polyB, xfB);
+    if (separationA > 0.0f) {
+        return;
+    }
+    int edgeB = 0;
+    float separationB = findMaxSeparation(edgeB, polyB, xfB, polyA, xfA);
+    if (separationB > 0.0f) {
+        return;
+    }
+
+    const ktPolygon* poly1;
+    const ktPolygon* poly2;
+    ktTransform xf1;
+    ktTransform xf2;
+    int edge1;
+    int32_t flip;
+    if (separationB > referenceRelativeTolerance * separationA + referenceAbsoluteTolerance) {
+        poly1 = polyB;
+        poly2 = polyA;
+        xf1 = xfB;
+        xf2 = xfA;
+        edge1 = edgeB;
+        flip = 1;
+    } else {
+        poly1 = polyA;
+        poly2 = polyB;
+        xf1 = xfA;
+        xf2 = xfB;
+        edge1 = edgeA;
+        flip = 0;
+    }
+
+    ktClipVertex incidentEdge[2];
+    findIncidentEdge(incidentEdge, poly1, xf1, edge1, poly2, xf2);
+
+    ktVec2 v11 = poly1->vertices[edge1];
+    ktVec2 v12 = poly1->vertices[wrapIndex(edge1 + 1, poly1->vertexCount)];
+    ktVec2 sideNormal = mul(xf1.rotation, v12 - v11);
+    sideNormal.normalize();
+    ktVec2 frontNormal(sideNormal.y, -sideNormal.x);
+    v11 = mul(xf1, v11);
+    v12 = mul(xf1, v12);
+
+    float frontOffset = dot(frontNormal, v11);
+    float sideOffset1 = -dot(sideNormal, v11);
+    float sideOffset2 = dot(sideNormal, v12);
+
+    // Clip the incident edge to the side planes of the reference edge.
+    ktClipVertex clipPoints1[2];
+    ktClipVertex clipPoints2[2];
+    if (clipSegmentToLine(clipPoints1, incidentEdge, -sideNormal, sideOffset1) < 2) {
+        return;
+    }
+    if (clipSegmentToLine(clipPoints2, clipPoints1, sideNormal, sideOffset2) < 2) {
+        return;
+    }
+
+    manifold.normal = flip != 0 ? -frontNormal : frontNormal;
+
+    int pointCount = 0;
+    for (const ktClipVertex& cv : clipPoints2) {
+        float separation = dot(frontNormal, cv.point) - frontOffset;
+        if (separation > 0.0f) {
+            continue;
+        }
+        ktManifoldPoint& mp = manifold.points[pointCount];
+        mp.separation = separation;
+        mp.localAnchor1 = mulT(xfA, cv.point);
+        mp.localAnchor2 = mulT(xfB, cv.point);
+        mp.id = cv.id;
+        mp.id.flipped = flip;
+        ++pointCount;
+    }
+    manifold.pointCount = pointCount;
+}
