@@ -1,0 +1,126 @@
+#include "kinetra/dynamics/contact/ktContactManager.h"
+
+#include "kinetra/collision/shapes/ktShape.h"
+#include "kinetra/dynamics/contact/ktContact.h"
+#include "kinetra/dynamics/ktBody.h"
+#include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/ktWorld.h"
+
+namespace {
+
+void linkEdge(ktContactEdge& edge, ktContact* contact, ktBody* owner, ktBody* other) {
+    edge.contact = contact;
+    edge.other = other;
+    edge.prev = nullptr;
+    edge.next = owner->contactList;
+    if (owner->contactList != nullptr) {
+        owner->contactList->prev = &edge;
+    }
+    owner->contactList = &edge;
+}
+
+void unlinkEdge(ktContactEdge& edge, ktBody* owner) {
+    if (edge.prev != nullptr) {
+        edge.prev->next = edge.next;
+    }
+    if (edge.next != nullptr) {
+        edge.next->prev = edge.prev;
+    }
+    if (&edge == owner->contactList) {
+        owner->contactList = edge.next;
+    }
+}
+
+}  // namespace
+
+ktContactManager::ktContactManager(ktWorld* world_) : world(world_) {}
+
+void* ktContactManager::pairAdded(void* proxyUserData1, void* proxyUserData2) {
+    auto* shape1 = static_cast<ktShape*>(proxyUserData1);
+    auto* shape2 = static_cast<ktShape*>(proxyUserData2);
+    ktBody* body1 = shape1->body;
+    ktBody* body2 = shape2->body;
+
+    if (body1->isStatic && body2->isStatic) {
+        return nullContact;
+    }
+    if (body1 == body2) {
+        return nullContact;
+    }
+    if (body2->jointPreventsCollision(body1)) {
+        return nullContact;
+    }
+    if (world->contactFilter != nullptr && !world->contactFilter->shouldCollide(shape1, shape2)) {
+        return nullContact;
+    }
+
+    ktContact* c = factory.create(shape1, shape2);
+    if (c == nullptr) {
+        return nullContact;
+    }
+
+    c->prev = nullptr;
+    c->next = world->contactList;
+    if (world->contactList != nullptr) {
+        world->contactList->prev = c;
+    }
+    world->contactList = c;
+
+    // The factory may have swapped the shapes.
+    body1 = c->shape1->body;
+    body2 = c->shape2->body;
+    linkEdge(c->node1, c, body1, body2);
+    linkEdge(c->node2, c, body2, body1);
+
+    ++world->contactCount;
+    return c;
+}
+
+void ktContactManager::pairRemoved(void*, void*, void* pairUserData) {
+    if (pairUserData == nullptr) {
+        return;
+    }
+    destroy(static_cast<ktContact*>(pairUserData));
+}
+
+void ktContactManager::destroy(ktContact* contact) {
+    ktBody* body1 = contact->shape1->body;
+    ktBody* body2 = contact->shape2->body;
+
+    ktContactListener* listener = world->contactListener;
+    if (contact->manifoldCount > 0 && listener != nullptr) {
+        const ktManifold& m = contact->manifold;
+        for (int i = 0; i < m.pointCount; ++i) {
+            listener->remove(contact->contactPoint(m, m.points[i]));
+        }
+    }
+
+    if (contact->prev != nullptr) {
+        contact->prev->next = contact->next;
+    }
+    if (contact->next != nullptr) {
+        contact->next->prev = contact->prev;
+    }
+    if (contact == world->contactList) {
+        world->contactList = contact->next;
+    }
+
+    unlinkEdge(contact->node1, body1);
+    unlinkEdge(contact->node2, body2);
+
+    // The bodies stay as they are: update wakes them when touching ends.
+    delete contact;
+    --world->contactCount;
+}
+
+void ktContactManager::collide() {
+    for (ktContact* c = world->contactList; c != nullptr; c = c->next) {
+        const ktBody* body1 = c->shape1->body;
+        const ktBody* body2 = c->shape2->body;
+        // A pair that sleeps keeps its manifold as it was.
+        if (body1->isSleeping() && body2->isSleeping()) {
+            continue;
+        }
+        c->update(world->contactListener);
+    }
+}
