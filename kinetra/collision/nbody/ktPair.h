@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "kinetra/common/ktConstants.h"
 
 // Receives pair events from the pair manager at commit.
@@ -14,9 +12,9 @@ public:
 };
 
 struct ktPair {
-    static constexpr uint32_t buffered = 0x0001;
-    static constexpr uint32_t removed = 0x0002;
-    static constexpr uint32_t final = 0x0004;
+    static constexpr int buffered = 0x0001;
+    static constexpr int removed = 0x0002;
+    static constexpr int final = 0x0004;
 
     void setBuffered() { status |= buffered; }
     void clearBuffered() { status &= ~buffered; }
@@ -31,7 +29,7 @@ struct ktPair {
     void* userData = nullptr;
     int proxyId1 = nullProxy;
     int proxyId2 = nullProxy;
-    uint32_t status = 0;
+    int status = 0;
     int next = nullPair;
 };
 
