@@ -42,7 +42,11 @@ struct HullCase {
     std::function<std::unique_ptr<Ship>(ktWorld*)> make;
     int shapes;
     float minX, maxX;
-    float mass;  // density 5 times the pieces' areas (worked out from the design outlines)
+    // Worked out from the design outlines at density 5: mass, centre of mass in the body frame and
+    // moment of inertia about that centre.
+    float mass;
+    ktVec2 localCenter;
+    float inertia;
     ktVec2 position;
     float angle;
     float turnTorque;
@@ -50,9 +54,9 @@ struct HullCase {
 
 const HullCase hullCases[] = {
     {"Kessar", [](ktWorld* w) { return std::make_unique<Kessar>(w); }, 6, -1.75f, 1.8375f, 33.3046875f,
-     ktVec2(30.0f, 5.0f), 0.0f, 4500.0f},
+     ktVec2(-0.35147510f, -0.06490421f), 44.504005f, ktVec2(30.0f, 5.0f), 0.0f, 4500.0f},
     {"Yndra", [](ktWorld* w) { return std::make_unique<Yndra>(w); }, 3, -1.75f, 1.75f, 23.6578125f,
-     ktVec2(20.0f, 15.0f), pi / 2.0f, 2500.0f},
+     ktVec2(-0.09155879f, -0.01548004f), 25.952213f, ktVec2(20.0f, 15.0f), pi / 2.0f, 2500.0f},
 };
 
 }  // namespace
@@ -77,7 +81,9 @@ TEST_F(ShipTest, HullsAreBuiltFromScaledPolygons) {
         EXPECT_FLOAT_EQ(minX, c.minX);
         EXPECT_FLOAT_EQ(maxX, c.maxX);
         EXPECT_NEAR(ship->body->mass, c.mass, 1e-4f);
-        EXPECT_GT(ship->body->inertia, 0.0f) << "the hull can turn";
+        EXPECT_NEAR(ship->body->localCenter().x, c.localCenter.x, 1e-5f);
+        EXPECT_NEAR(ship->body->localCenter().y, c.localCenter.y, 1e-5f);
+        EXPECT_NEAR(ship->body->inertia, c.inertia, 1e-3f) << "the hull can turn";
         EXPECT_FLOAT_EQ(ship->body->position().x, c.position.x);
         EXPECT_FLOAT_EQ(ship->body->position().y, c.position.y);
         EXPECT_FLOAT_EQ(ship->body->angle(), c.angle);
