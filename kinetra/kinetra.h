@@ -26,6 +26,7 @@
 #include "kinetra/dynamics/forces/ktBuoyancy.h"
 #include "kinetra/dynamics/forces/ktForceGenerator.h"
 #include "kinetra/dynamics/forces/ktForceRegistry.h"
+#include "kinetra/dynamics/joints/ktDistanceJoint.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktBodyDef.h"

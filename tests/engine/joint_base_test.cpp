@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "kinetra/dynamics/joints/ktDistanceJoint.h"
 #include "tests/engine/test_scene.h"
 
 using testscene::FreeJoint;
@@ -11,21 +12,46 @@ using testscene::Scene;
 
 namespace {
 
-class BuildJoint : public ::testing::TestWithParam<int> {};
-
-// No joint kind is built yet, so every type value is rejected.
-TEST_P(BuildJoint, RejectsTypesItCannotBuild) {
-    ktJointDef def;
-    def.type = static_cast<ktJointType>(GetParam());
+void expectRejected(const ktJointDef& def) {
     try {
         delete buildJoint(def);
-        ADD_FAILURE() << "built type " << GetParam();
+        ADD_FAILURE() << "built type " << static_cast<int>(def.type);
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unknown joint type.");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TypeValues, BuildJoint, ::testing::Values(-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 42));
+class BuildJoint : public ::testing::TestWithParam<int> {};
+
+// Only the distance joint is built so far; every other type value is rejected.
+TEST_P(BuildJoint, RejectsTypesItCannotBuild) {
+    ktJointDef def;
+    def.type = static_cast<ktJointType>(GetParam());
+    expectRejected(def);
+}
+
+INSTANTIATE_TEST_SUITE_P(TypeValues, BuildJoint, ::testing::Values(-1, 0, 1, 2, 4, 5, 6, 7, 8, 42));
+
+TEST(BuildJointByType, MakesAnUnlinkedJointOfTheNamedClass) {
+    Scene scene;
+    ktDistanceJointDef def;
+    def.type = ktJointType::distance;
+    def.body1 = scene.body({0.0f, 0.0f});
+    def.body2 = scene.body({1.0f, 0.0f});
+    def.length = 1.0f;
+    std::unique_ptr<ktJoint> joint(buildJoint(def));
+    EXPECT_NE(dynamic_cast<ktDistanceJoint*>(joint.get()), nullptr);
+    EXPECT_EQ(joint->getJointType(), ktJointType::distance);
+    EXPECT_EQ(joint->getEdge1()->joint, nullptr);
+    EXPECT_EQ(def.body1->jointList, nullptr);
+}
+
+// A definition of the base class cannot be read as a distance definition, whatever its type says.
+TEST(BuildJointByType, RejectsADefinitionOfAnotherClass) {
+    ktJointDef def;
+    def.type = ktJointType::distance;
+    expectRejected(def);
+}
 
 TEST(Joint, ConstructionCopiesTheDefinitionAndMakesTwoEmptyEdges) {
     Scene scene;
