@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <numbers>
 #include <vector>
@@ -104,6 +105,12 @@ TEST_F(MeleeTest, StepAdvancesTheWorldByOneTimeStep) {
     melee.steerAndStep();
     EXPECT_NEAR(melee.humanShip->body->linearVelocity.x, pull.x, 1e-4f);
     EXPECT_NEAR(melee.humanShip->body->linearVelocity.y, pull.y, 1e-4f);
+
+    // The opponent opens by turning toward its enemy; that kick belongs to this frame's step.
+    const ktBody* opponent = melee.aiShip->body;
+    EXPECT_EQ(opponent->torque, 0.0f) << "the opponent's kick was left to the next frame";
+    EXPECT_EQ(opponent->force, ktVec2(0.0f, 0.0f));
+    EXPECT_GT(std::fabs(opponent->angularVelocity), 0.0f);
 }
 
 TEST_F(MeleeTest, ShipUpdatesLimitAndRefreshEveryListedObject) {
