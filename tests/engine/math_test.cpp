@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "geometry_helpers.h"
+#include "kinetra/common/ktConstants.h"
 #include "kinetra/common/ktMath.h"
 
 namespace {
@@ -170,6 +172,20 @@ TEST(MotionSweep, AdvanceToAnEarlierOrEqualTimeChangesNothing) {
         EXPECT_EQ(sweep.startCenter, ktVec2(2.0f, 1.0f)) << "t " << t;
         EXPECT_FLOAT_EQ(sweep.startAngle, 0.0f) << "t " << t;
     }
+}
+
+TEST(EngineSettings, DerivedValuesAgreeWithTheirSources) {
+    const double pi = 3.14159265358979323846;
+    EXPECT_EQ(floatEpsilon, std::numeric_limits<float>::epsilon());
+    EXPECT_DOUBLE_EQ(angularSlop, 2.0 * pi / 180.0);
+    EXPECT_DOUBLE_EQ(maxAngularCorrection, 8.0 * pi / 180.0);
+    EXPECT_EQ(maxLinearVelocitySquared, maxLinearVelocity * maxLinearVelocity);
+    EXPECT_EQ(maxAngularVelocitySquared, maxAngularVelocity * maxAngularVelocity);
+    // The rest rate is 2/180 rad/s, not 2 degrees per second: 0.02 rad/s is already too fast to rest.
+    const float restSquared = angularSleepTolerance * angularSleepTolerance;
+    EXPECT_NEAR(restSquared, 0.000123457f, 1e-9f);
+    EXPECT_GT(0.02f * 0.02f, restSquared);
+    EXPECT_NEAR(linearSleepTolerance * linearSleepTolerance, 0.0001f, 1e-10f);
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ TEST(Polygon, InvalidDefinitionsThrowTheirMessages) {
         {"turn of 1.9 degrees", smallTurn(1.9f), parallel},
         {"no vertices", {}, tooFew},
         {"one vertex", {{1.0f, 1.0f}}, tooFew},
-        {"two vertices", {{0.0f, 0.0f}, {1.0f, 0.0f}}, tooFew},
+        {"two vertices", {{0.0f, 0.0f}, {1.0f, 0.0f}}, parallel},
     };
     for (const Case& c : cases) {
         try {

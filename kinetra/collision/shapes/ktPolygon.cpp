@@ -46,10 +46,6 @@ void ktPolyDef::setAsBox(float halfWidth, float halfHeight, ktVec2 center, float
 ktPolygon::ktPolygon(const ktShapeDef& def) : ktShape(def, ktShapeType::polygon) {
     // A definition that claims to be a polygon but is not one fails here (std::bad_cast).
     const auto& polyDef = dynamic_cast<const ktPolyDef&>(def);
-    // Fewer vertices either fail the angle test or give a polygon without area, whose mass is not finite.
-    if (polyDef.vertices.size() < 3) {
-        throw std::runtime_error("Polygon needs at least three vertices");
-    }
     vertexCount = static_cast<int>(polyDef.vertices.size());
     vertices = polyDef.vertices;
     normals.resize(vertexCount);
@@ -78,6 +74,12 @@ ktPolygon::ktPolygon(const ktShapeDef& def) : ktShape(def, ktShapeType::polygon)
         if (std::asin(static_cast<double>(s)) < angularSlop) {
             throw std::runtime_error("Polygon edges are almost parallel, or vertices are not counter-clockwise");
         }
+    }
+
+    // Two vertices fail the angle test above; one or none pass it but enclose no area, so their centroid
+    // and mass would not be finite.
+    if (vertexCount < 3) {
+        throw std::runtime_error("Polygon needs at least three vertices");
     }
 
     centroid = computeCentroid(polyDef.vertices);
