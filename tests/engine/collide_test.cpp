@@ -112,6 +112,8 @@ TEST(CollidePolygonAndCircle, FacesCornersAndInsideOfABox) {
         // Unturned, so that the centre lies exactly on the touching distance.
         {"touching face", {1.5f, 0}, 0.5f, true, {1, 0}, 0.0f, 1, 255, 0.0f},
         {"beyond face", {1.6f, 0}, 0.5f, false, {}, 0, 0, 0},
+        // On the face there is no direction from the face to the centre: it counts as inside.
+        {"centre on the face", {1.0f, 0.3f}, 0.5f, true, {1, 0}, -0.5f, 1, 255, 0.0f},
         {"corner past the edge's end", {1.3f, 1.3f}, 0.5f, true, {r2, r2}, 0.3f * std::sqrt(2.0f) - 0.5f, 255, 2},
         {"corner before the edge's start", {1.2f, 1.4f}, 0.5f, true, {n12, 2 * n12}, std::sqrt(0.2f) - 0.5f, 255, 2},
         {"beyond the corner's rounding", {1.4f, 1.4f}, 0.5f, false, {}, 0, 0, 0},
@@ -316,6 +318,39 @@ TEST(CollidePolygons, TableOfBoxPairs) {
             EXPECT_NEAR(m.points[j].separation, e.separation, tolerance);
             expectAnchorsAt(m.points[j], a.body, b.body, e.position);
             expectId(m.points[j].id, e.id.referenceEdge, e.id.incidentEdge, e.id.incidentVertex, e.id.flipped);
+        }
+    }
+}
+
+// Box A turned by theta at the origin, unturned box B to its right with its left face sepB from A's
+// right corner: A's right face then separates by (x - 1) cos(theta) - sin(theta) - 1, where x is B's centre.
+TEST(CollidePolygons, ReferenceFacePrefersAUnlessBIsClearlyBetter) {
+    struct Case {
+        const char* name;
+        float theta;
+        float separationB;
+        int flip;
+    };
+    const Case cases[] = {
+        // B is better by 4e-4, under the absolute allowance but above the relative one.
+        {"shallow, B slightly better", 0.02f, -0.0001f, 0},
+        // B is better by 5e-3, above the absolute allowance but under the relative one.
+        {"deep, B slightly better", 0.0816f, -0.5f, 0},
+        {"B clearly better", 0.3f, -0.35f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float x = 1 + std::cos(c.theta) + std::sin(c.theta) + c.separationB;
+        PlacedPolygon a(boxDef(1, 1), {0, 0}, c.theta);
+        PlacedPolygon b(boxDef(1, 1), {x, 0});
+        ktManifold m;
+        collidePolygons(m, &a.shape, &b.shape);
+        ASSERT_GT(m.pointCount, 0);
+        ktVec2 normal = c.flip == 1 ? ktVec2(1, 0) : rotate({1, 0}, c.theta);
+        EXPECT_VEC_NEAR(m.normal, normal, tolerance);
+        for (int i = 0; i < m.pointCount; ++i) {
+            EXPECT_EQ(m.points[i].id.flipped, c.flip);
+            EXPECT_EQ(m.points[i].id.referenceEdge, c.flip == 1 ? 3 : 1);  // B's left face, A's right face
         }
     }
 }

@@ -85,6 +85,24 @@ TEST(TimeOfImpact, OutcomesFromTheStartingGap) {
     }
 }
 
+// Sweeps that begin part-way through the step: alpha is a fraction of what is left of it.
+TEST(TimeOfImpact, CountsFromTheSweepsStartTime) {
+    ktCircle fixed(circleDef(0.5f));
+    ktCircle moving(circleDef(0.5f));
+    fixed.updateSweepRadius({0, 0});
+    moving.updateSweepRadius({0, 0});
+    ktMotionSweep rest = sweep({0, 0}, {0, 0});
+    ktMotionSweep flight = sweep({3, 0}, {-1, 0});
+    rest.startTime = 0.5f;
+    flight.startTime = 0.5f;
+    float alpha = timeOfImpact(&fixed, rest, &moving, flight);
+    // The target 0.06 is reached after 2.02 of the 4 units of travel.
+    EXPECT_NEAR(alpha, 0.505f, 0.002f);
+    ktTransform xf;
+    flight.getTransform(0.5f + 0.5f * alpha, xf);
+    EXPECT_NEAR(xf.position.x - 0.92f, 0.06f, 0.0021f);
+}
+
 TEST(TimeOfImpact, PairsWithoutADistanceStopAtOnce) {
     ktPolygon box(boxDef(1, 1));
     ktCircle other(circleDef(0.5f));
