@@ -387,6 +387,19 @@ TEST(DistanceJoint, CoincidentAnchorsApplyNothing) {
     EXPECT_EQ(rig.joint->getConstraintForce(60.0f), ktVec2());
 }
 
+// Both slop tests are strict: anchors exactly the slop apart give no direction for the step, and a
+// remaining error of exactly the slop is not yet solved.
+TEST(DistanceJoint, AnchorsExactlyTheSlopApartCountAsCoincidentAndUnsolved) {
+    LoneJoint rig({0.0f, linearSlop}, 0.0f);
+    ASSERT_EQ(jointLength(rig.joint.get()), linearSlop);
+    rig.joint->prepareConstraints(stepRecord(false));
+    EXPECT_EQ(rig.joint->u, ktVec2());
+
+    EXPECT_FALSE(rig.joint->solvePositionPass(contactBaumgarte));
+    EXPECT_EQ(rig.joint->u, ktVec2(0.0f, 1.0f));
+    EXPECT_NEAR(rig.ball()->worldCenter().y, 0.0f, 1e-9f);
+}
+
 // Two bodies that cannot move along the rod: the joint must apply nothing instead of dividing by zero.
 TEST(DistanceJoint, ImmovableAlongTheRodStaysFinite) {
     for (Spring spring : {Spring{}, Spring{2.0f, 0.5f}}) {
