@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@ class ktContact;
 class ktContactManager;
 class ktForceGenerator;
 class ktForceRegistry;
+class ktIsland;
 class ktJoint;
 class ktJointDef;
 class ktShape;
@@ -44,7 +46,13 @@ public:
     virtual std::vector<ktForceGenerator*> forceGenerators() const;
     virtual void step(float dt, int velocityIterations, int positionIterations);
     virtual std::vector<ktShape*> query(const ktAABB& box, int maxCount);
+    // The caller sizes `shapes`: its size() is the room. The shapes the segment hits (those the contact
+    // filter's rayCollide accepts) fill it nearest first, the entries after them become null, and the
+    // number of hits stored is returned. Without solidShapes a segment that starts inside a shape does
+    // not hit it; with it, that shape is hit at lambda 0.
     virtual int raycast(const ktSegment& segment, std::vector<ktShape*>& shapes, bool solidShapes, void* userData);
+    // The nearest shape hit, with the segment parameter and surface normal of the hit (normal (0, 0) when
+    // the segment starts inside it); null, leaving lambda and normal alone, when nothing is hit.
     virtual ktShape* raycastOne(const ktSegment& segment, float& lambda, ktVec2& normal, bool solidShapes,
                                 void* userData);
     virtual void setWarmStarting(bool flag) { warmStarting = flag; }
@@ -83,4 +91,18 @@ private:
     void solve(const ktTimeStep& step);
     void solveTimeOfImpact(const ktTimeStep& step);
     void refilterFewerShapes(ktBody* body1, ktBody* body2);
+    // Readies the reused island and body storage for one solve call.
+    void prepareIsland(int contactCapacity, int jointCapacity);
+    void clearMarks(uint32_t contactMarks);
+    // Grows the island from islandBodies[0] (the seed); a stack for the regular solve, a queue for the
+    // continuous step, which also brings every body it reaches to the impact time.
+    void buildIsland(bool timeOfImpact, float toi);
+    void refilterPending();
+
+    // Kept across steps so that stepping does not allocate once the world has reached its size.
+    std::unique_ptr<ktIsland> island;
+    std::vector<ktBody*> islandBodies;
+    // Joints created while stepping refilter their bodies' shapes when the step ends: destroying
+    // contacts in the middle of a step would pull them from under the solver.
+    std::vector<ktJoint*> pendingRefilters;
 };
