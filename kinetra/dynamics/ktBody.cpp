@@ -1,6 +1,9 @@
 #include "kinetra/dynamics/ktBody.h"
 
+#include <cmath>
+
 #include "kinetra/collision/nbody/ktBroadPhase.h"
+#include "kinetra/collision/shapes/ktEdge.h"
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/ktWorld.h"
@@ -62,9 +65,53 @@ ktShape* ktBody::createShape(const ktShapeDef& def) {
     if (world->locked) {
         return nullptr;
     }
+    if (def.type == ktShapeType::edge) {
+        // A definition that claims to be an edge chain but is not one fails here (std::bad_cast).
+        return createEdgeChain(dynamic_cast<const ktEdgeDef&>(def));
+    }
     ktShape* shape = ktShape::create(def);
     attachShape(shape);
     return shape;
+}
+
+// One edge per link; a loop begins with the closing link from the last vertex to the first.
+ktShape* ktBody::createEdgeChain(const ktEdgeDef& def) {
+    const std::vector<ktVec2>& vertices = def.vertices;
+    const size_t count = vertices.size();
+    ktEdge* first = nullptr;
+    ktEdge* previous = nullptr;
+    float angle = 0.0f;
+    for (size_t i = def.isLoop ? 0 : 1; i < count; ++i) {
+        const ktVec2& start = i == 0 ? vertices[count - 1] : vertices[i - 1];
+        auto* edge = new ktEdge(start, vertices[i], def);
+        attachShape(edge);
+        if (previous == nullptr) {
+            first = edge;
+            angle = std::atan2(edge->direction.y, edge->direction.x);
+        } else {
+            angle = connectEdges(previous, edge, angle);
+        }
+        previous = edge;
+    }
+    if (def.isLoop && first != nullptr) {
+        connectEdges(previous, first, angle);
+    }
+    return first;
+}
+
+float connectEdges(ktEdge* earlier, ktEdge* later, float angleEarlier) {
+    const ktVec2 dirA = earlier->direction;
+    const ktVec2 dirB = later->direction;
+    const float angleLater = std::atan2(dirB.y, dirB.x);
+    // Both cores lie toiSlop behind their edges; they meet tan(half the turn) * toiSlop along the later one.
+    const float t = std::tan((angleLater - angleEarlier) * 0.5f);
+    const ktVec2 corner = later->vertex1 + toiSlop * (t * dirB - later->normal);
+    ktVec2 cornerDir = dirA + dirB;
+    cornerDir.normalize();
+    const bool convex = dot(dirA, later->normal) > 0.0f;
+    earlier->setNextEdge(later, corner, cornerDir, convex);
+    later->setPrevEdge(earlier, corner, cornerDir, convex);
+    return angleLater;
 }
 
 void ktBody::attachShape(ktShape* shape) {

@@ -9,6 +9,8 @@
 class ktWorld;
 class ktShape;
 class ktShapeDef;
+class ktEdge;
+class ktEdgeDef;
 struct ktJointEdge;
 struct ktContactEdge;
 class ktForceGenerator;
@@ -99,6 +101,12 @@ public:
 
 private:
     void attachShape(ktShape* shape);
+    ktShape* createEdgeChain(const ktEdgeDef& def);
     void updateStatic();
     void freeze();
 };
+
+// Joins the earlier edge of a chain to the later one at the later edge's start: both ends of their cores
+// move to the point where the two cores meet, and both learn the corner's bisecting direction and
+// convexity. Takes the earlier edge's direction angle and returns the later edge's.
+float connectEdges(ktEdge* earlier, ktEdge* later, float angleEarlier);

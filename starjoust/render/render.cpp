@@ -10,6 +10,7 @@
 
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktCircle.h"
+#include "kinetra/collision/shapes/ktEdge.h"
 #include "kinetra/collision/shapes/ktPolygon.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/ktWorld.h"
@@ -180,6 +181,14 @@ void Render::drawShape(const ktShape& shape, const ktTransform& xf, const Color&
                     corePoints.push_back(mul(xf, v));
                 }
                 drawPolygon(corePoints, coreColor);
+            }
+            break;
+        }
+        case ktShapeType::edge: {
+            const auto& edge = static_cast<const ktEdge&>(shape);
+            drawSegment(mul(xf, edge.vertex1), mul(xf, edge.vertex2), color);
+            if (core) {
+                drawSegment(mul(xf, edge.coreVertex1), mul(xf, edge.coreVertex2), coreColor);
             }
             break;
         }

@@ -408,7 +408,7 @@ TEST(Body, DestroyShapeDropsItsContacts) {
 TEST(Body, ShapeKindsTheFactoryDoesNotBuildAreRefused) {
     Scene scene;
     ktBody* body = scene.body({0.0f, 0.0f});
-    for (ktShapeType kind : {ktShapeType::edge, ktShapeType::unspecified, ktShapeType::fluidParticle}) {
+    for (ktShapeType kind : {ktShapeType::unspecified, ktShapeType::fluidParticle}) {
         ktShapeDef def;
         def.type = kind;
         try {
