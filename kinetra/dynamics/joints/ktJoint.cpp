@@ -3,6 +3,12 @@
 #include <stdexcept>
 
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
+#include "kinetra/dynamics/joints/ktGearJoint.h"
+#include "kinetra/dynamics/joints/ktLineJoint.h"
+#include "kinetra/dynamics/joints/ktMouseJoint.h"
+#include "kinetra/dynamics/joints/ktPrismaticJoint.h"
+#include "kinetra/dynamics/joints/ktPulleyJoint.h"
+#include "kinetra/dynamics/joints/ktRevoluteJoint.h"
 
 namespace {
 
@@ -38,8 +44,20 @@ ktJoint::~ktJoint() {
 
 ktJoint* buildJoint(const ktJointDef& def) {
     switch (def.type) {
+    case ktJointType::revolute:
+        return buildAs<ktRevoluteJoint, ktRevoluteJointDef>(def);
+    case ktJointType::prismatic:
+        return buildAs<ktPrismaticJoint, ktPrismaticJointDef>(def);
     case ktJointType::distance:
         return buildAs<ktDistanceJoint, ktDistanceJointDef>(def);
+    case ktJointType::line:
+        return buildAs<ktLineJoint, ktLineJointDef>(def);
+    case ktJointType::pulley:
+        return buildAs<ktPulleyJoint, ktPulleyJointDef>(def);
+    case ktJointType::mouse:
+        return buildAs<ktMouseJoint, ktMouseJointDef>(def);
+    case ktJointType::gear:
+        return buildAs<ktGearJoint, ktGearJointDef>(def);
     default:
         throw std::runtime_error("Unknown joint type.");
     }

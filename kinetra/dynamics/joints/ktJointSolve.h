@@ -1,0 +1,30 @@
+#pragma once
+
+// What the joints share in their solver passes.
+
+#include "kinetra/common/ktMath.h"
+#include "kinetra/dynamics/joints/ktJoint.h"
+
+// The anchor relative to the centre of mass at localCenter, in the orientation of rotation.
+inline ktVec2 anchorArm(const ktMat2x2& rotation, const ktVec2& localAnchor, const ktVec2& localCenter) {
+    return mul(rotation, localAnchor - localCenter);
+}
+
+// Solves shared by the joints' symmetric constraint matrices. Such a matrix is positive
+// semi-definite, so a row with a zero diagonal (a motion neither body can make, such as turning
+// when both have fixed rotation) is zero throughout: it is dropped and its part of the result is
+// 0. A matrix still singular after that yields 0, so the joint applies nothing instead of
+// dividing by zero. A regular matrix is solved by plain Cramer's rule.
+ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b);
+ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b);
+// The upper-left 2x2 block of k solved for b.
+ktVec2 solveUpperBlock(const ktMat3x3& k, const ktVec2& b);
+
+// 1 / k, or 0 when k is 0: the effective mass of a row that nothing can move.
+inline float effectiveMass(float k) { return k != 0.0f ? 1.0f / k : 0.0f; }
+
+// Where a limited coordinate stands for this step. A move into the lower or the upper state
+// from any other state, and every step between the limits, drops the accumulated limit impulse
+// (resetImpulse); limits closer than tolerance hold the coordinate and keep the impulse.
+ktLimitState nextLimitState(ktLimitState state, float coordinate, float lower, float upper, float tolerance,
+                            bool& resetImpulse);
