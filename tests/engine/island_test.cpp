@@ -57,7 +57,10 @@ struct ProbeJoint : ktJoint {
     ktVec2 getWorldAnchor2() const override { return {}; }
     ktVec2 getConstraintForce(float) const override { return {}; }
     float getConstraintTorque(float) const override { return 0.0f; }
-    void prepareConstraints(ktTimeStep step) override { preparedWarm = step.warmStarting; }
+    void prepareConstraints(ktTimeStep step) override {
+        preparedWarm = step.warmStarting;
+        preparedVelocity = body2->linearVelocity.y;
+    }
     void solveVelocityPass(ktTimeStep) override { velocitiesSeen.push_back(body2->linearVelocity.y); }
     bool solvePositionPass(float baumgarte) override {
         baumgartes.push_back(baumgarte);
@@ -66,6 +69,7 @@ struct ProbeJoint : ktJoint {
 
     bool positionOkay;
     bool preparedWarm = false;
+    float preparedVelocity = 0.0f;
     std::vector<float> velocitiesSeen;
     std::vector<float> baumgartes;
 };
@@ -254,15 +258,19 @@ TEST(Island, IterationCountsGateVelocityAndPositionWork) {
     }
 }
 
+// Joints are prepared after the contacts have been warm started.
 TEST(Island, WithoutVelocityIterationsOnlyWarmStartingMovesBodies) {
     Rig rig(ground, {{0.0f, 1.0f}, 2.0f});
     rig.body2->linearVelocity = {0.0f, -3.0f};
     rig.addPoint({0.0f, 0.0f}, -0.001f, 1.0f);
-    ktIsland island(2, 1, 0, nullptr);
+    ProbeJoint joint(rig.body1.get(), rig.body2.get(), true);
+    ktIsland island(2, 1, 1, nullptr);
     island.addBody(rig.body1.get());
     island.addBody(rig.body2.get());
     island.addContact(&rig.contact);
+    island.addJoint(&joint);
     island.solve(makeStep(0, 0), {}, false);
+    EXPECT_FLOAT_EQ(joint.preparedVelocity, -3.0f + 0.5f);
     EXPECT_FLOAT_EQ(rig.body2->linearVelocity.y, -3.0f + 0.5f);
     EXPECT_EQ(rig.contact.manifold.points[0].normalImpulse, 1.0f);  // stored back unchanged
 }
@@ -276,17 +284,19 @@ struct LoopCase {
 
 class PositionLoop : public ::testing::TestWithParam<LoopCase> {};
 
-// With no contacts the contact pass always succeeds, so only the joint can keep the loop going, and only
-// in the regular solve.
+// With no contacts the contact pass always succeeds, so only the first joint can keep the loop going, and
+// only in the regular solve. The second joint, always content, is asked on every pass all the same.
 TEST_P(PositionLoop, StopsOnSuccessOfWhatTheSolveWaitsFor) {
     const LoopCase& c = GetParam();
     auto a = movingBody();
     auto b = movingBody();
     ProbeJoint joint(a.get(), b.get(), c.jointOkay);
-    ktIsland island(2, 0, 1, nullptr);
+    ProbeJoint content(a.get(), b.get(), true);
+    ktIsland island(2, 0, 2, nullptr);
     island.addBody(a.get());
     island.addBody(b.get());
     island.addJoint(&joint);
+    island.addJoint(&content);
     ktTimeStep step = makeStep(2, 4);
     step.warmStarting = false;
     if (c.timeOfImpact) {
@@ -295,6 +305,7 @@ TEST_P(PositionLoop, StopsOnSuccessOfWhatTheSolveWaitsFor) {
         island.solve(step, {}, false);
     }
     EXPECT_EQ(joint.baumgartes, c.baumgartes);
+    EXPECT_EQ(content.baumgartes, c.baumgartes);
     EXPECT_EQ(joint.velocitiesSeen.size(), 2u);
     EXPECT_EQ(joint.preparedWarm, c.timeOfImpact);  // a sub-step always hands joints warm starting
 }

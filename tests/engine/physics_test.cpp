@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kinetra/dynamics/contact/ktContact.h"
 #include "tests/engine/test_scene.h"
 
 using testscene::addBox;
@@ -322,5 +323,35 @@ INSTANTIATE_TEST_SUITE_P(
                       TunnelCase{"dynamicPlankBullet", true, false, true, false},
                       TunnelCase{"dynamicPlankBulletDiscrete", false, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A ball of radius 0.1 at 180 per second meets a static plank laid at 45 degrees after 0.3 of a step, is
+// turned along it and, later in the same step, runs into a static ceiling tilted at 10 degrees. Moving
+// straight on it would never reach the ceiling, so that impact is found only once the first one has
+// changed the ball's path and the rest of the step is swept again.
+TEST(Physics, ContinuousCollisionFollowsABodyTurnedMidStep) {
+    const float quarter = std::numbers::pi_v<float> / 4.0f;
+    const float tilt = 10.0f * std::numbers::pi_v<float> / 180.0f;
+    const ktVec2 plankCenter(9.0f, 0.0f);
+    const ktVec2 plankNormal(-std::sin(quarter), std::cos(quarter));
+    const ktVec2 ceilingCenter(9.388f, 0.75f);
+    const ktVec2 ceilingNormal(std::sin(tilt), -std::cos(tilt));  // facing the ball
+    const float touching = 0.1f + 0.05f;                         // radius plus half thickness
+    Scene scene;
+    addBox(scene.body(plankCenter, quarter), 5.0f, 0.05f, 0.0f);
+    addBox(scene.body(ceilingCenter, tilt), 4.0f, 0.05f, 0.0f);
+    ktBody* ball = addBall(scene, {7.888f, 0.0f}, 0.1f);
+    ball->linearVelocity = {180.0f, 0.0f};
+    auto side = [&](ktVec2 center, ktVec2 normal) { return dot(ball->position() - center, normal); };
+    // Both contacts exist before the step; the ball touches neither.
+    ASSERT_NE(ball->contactList, nullptr);
+    ASSERT_NE(ball->contactList->next, nullptr);
+    ASSERT_NEAR(side(plankCenter, plankNormal), touching + 0.3f * 180.0f * -plankNormal.x * dt, 1e-3f);
+    ASSERT_GT(side(ceilingCenter, ceilingNormal), 2.0f * touching);
+
+    scene.world.step(dt, 10, 3);
+    EXPECT_GT(side(plankCenter, plankNormal), touching - 2.0f * toiSlop);
+    EXPECT_GT(side(ceilingCenter, ceilingNormal), touching - 2.0f * toiSlop);
+    EXPECT_LT(length(ball->linearVelocity), 0.1f);  // wedged in the corner
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -467,6 +468,48 @@ TEST(World, BodiesMeetingOnlyAtAStaticBodyFormSeparateIslands) {
         EXPECT_FALSE(restless->isSleeping());
     }
 }
+
+struct LinkCase {
+    const char* name;
+    ktVec2 offset;  // of the quiet ball from the restless one
+    bool joined;
+    bool linked;
+};
+
+// Whether the two balls' boxes overlap, so that a contact exists.
+bool boxesOverlap(const LinkCase& c) { return std::fabs(c.offset.x) < 1.0f && std::fabs(c.offset.y) < 1.0f; }
+
+class IslandLinks : public ::testing::TestWithParam<LinkCase> {};
+
+// Two balls at rest without gravity; the first may never sleep, so the second sleeps only when no touching
+// contact or joint puts it in the first one's island.
+TEST_P(IslandLinks, OnlyTouchingContactsAndJointsJoinBodiesIntoOneIsland) {
+    const LinkCase& c = GetParam();
+    Scene scene;
+    ktBody* restless = addBall(scene, {0.0f, 0.0f});
+    restless->setAllowSleep(false);
+    ktBody* quiet = addBall(scene, c.offset);
+    if (c.joined) {
+        scene.world.createJoint(rod(restless, quiet, true));
+    }
+    for (int i = 0; i < 60; ++i) {
+        scene.world.step(dt, 3, 1);
+    }
+    ktContact* contact = contactBetween(restless, quiet);
+    ASSERT_EQ(contact != nullptr, boxesOverlap(c));
+    if (contact != nullptr) {
+        EXPECT_EQ(contact->manifoldCount > 0, c.linked);
+    }
+    EXPECT_EQ(quiet->isSleeping(), !c.linked);
+    EXPECT_FALSE(restless->isSleeping());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IslandLinks,
+                         ::testing::Values(LinkCase{"touching", {0.99f, 0.0f}, false, true},
+                                           LinkCase{"boxesOverlapOnly", {0.75f, 0.75f}, false, false},
+                                           LinkCase{"joined", {5.0f, 0.0f}, true, true},
+                                           LinkCase{"apart", {5.0f, 0.0f}, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(World, SleepingBodyTouchedByAnAwakeOneIsWoken) {
     Scene scene({0.0f, -10.0f});
