@@ -1,12 +1,15 @@
 #include "kinetra/ktWorld.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/pairwise/ktTimeOfImpact.h"
+#include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/contact/ktContactManager.h"
+#include "kinetra/dynamics/fluid/ktSPHSimulation.h"
 #include "kinetra/dynamics/forces/ktForceGenerator.h"
 #include "kinetra/dynamics/forces/ktForceRegistry.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
@@ -76,6 +79,12 @@ ktWorld::~ktWorld() {
     boundaryListener = nullptr;
     contactFilter = nullptr;
     contactListener = nullptr;
+
+    // Particles are the application's; dropping their proxies while their rigid partners still exist frees
+    // every contact they have.
+    for (ktFluidParticle* particle : fluidParticles()) {
+        particle->destroyProxy(broadPhase.get());
+    }
 
     // Joints go first and take their edges with them; no body may still point at an edge, because
     // destroying proxies below can make the contact manager walk joint lists.
@@ -353,6 +362,15 @@ void ktWorld::solve(const ktTimeStep& step) {
         }
     }
 
+    if (fluidSimulation) {
+        fluidSimulation->update(gravity, step);
+        // The rigid bodies take the forces this update accumulated, so they are cleared only afterwards.
+        for (const auto& [key, contact] : fluidContacts) {
+            contact->update(nullptr);
+        }
+        fluidSimulation->clearForces();
+    }
+
     broadPhase->commit();
 }
 
@@ -478,7 +496,9 @@ int ktWorld::raycast(const ktSegment& segment, std::vector<ktShape*>& shapes, bo
     std::vector<Hit> hits;
     ktAABB box{ktMin(segment.start, segment.end), ktMax(segment.start, segment.end)};
     for (ktShape* shape : query(box, maxProxies)) {
-        if (shape == nullptr || (contactFilter != nullptr && !contactFilter->rayCollide(userData, shape))) {
+        // Fluid particles belong to no body and are never hit.
+        if (shape == nullptr || shape->body == nullptr ||
+            (contactFilter != nullptr && !contactFilter->rayCollide(userData, shape))) {
             continue;
         }
         float lambda = 0.0f;
@@ -508,6 +528,21 @@ ktShape* ktWorld::raycastOne(const ktSegment& segment, float& lambda, ktVec2& no
     normal = ktVec2(0.0f, 0.0f);
     shape->testSegment(shape->body->transform, lambda, normal, segment, 1.0f);
     return shape;
+}
+
+void ktWorld::addFluidParticle(ktShape* shape) {
+    if (!fluidSimulation) {
+        fluidSimulation = std::make_unique<ktSPHSimulation>(this);
+    }
+    if (shape->type != ktShapeType::fluidParticle) {
+        throw std::runtime_error("Invalid shape type");
+    }
+    fluidSimulation->addParticle(static_cast<ktFluidParticle*>(shape));
+}
+
+const std::vector<ktFluidParticle*>& ktWorld::fluidParticles() const {
+    static const std::vector<ktFluidParticle*> none;
+    return fluidSimulation ? fluidSimulation->particles : none;
 }
 
 void ktWorld::validate() const { broadPhase->validate(); }

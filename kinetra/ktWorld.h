@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "kinetra/collision/ktCollision.h"
@@ -12,12 +13,14 @@ class ktBodyDef;
 class ktBroadPhase;
 class ktContact;
 class ktContactManager;
+class ktFluidParticle;
 class ktForceGenerator;
 class ktForceRegistry;
 class ktIsland;
 class ktJoint;
 class ktJointDef;
 class ktShape;
+class ktSPHSimulation;
 class ktContactFilter;
 class ktContactListener;
 class ktDestructionListener;
@@ -55,6 +58,10 @@ public:
     // the segment starts inside it); null, leaving lambda and normal alone, when nothing is hit.
     virtual ktShape* raycastOne(const ktSegment& segment, float& lambda, ktVec2& normal, bool solidShapes,
                                 void* userData);
+    // Registers a particle with the fluid simulation, which is created on first use. The particle stays the
+    // caller's; give it its proxy after registering it (see ktFluidParticle).
+    virtual void addFluidParticle(ktShape* shape);
+    virtual const std::vector<ktFluidParticle*>& fluidParticles() const;
     virtual void setWarmStarting(bool flag) { warmStarting = flag; }
     virtual void setContinuousPhysics(bool flag) { continuousPhysics = flag; }
     virtual void validate() const;
@@ -66,6 +73,9 @@ public:
     std::unique_ptr<ktBroadPhase> broadPhase;
     ktContact* contactList = nullptr;
     int contactCount = 0;
+    std::unique_ptr<ktSPHSimulation> fluidSimulation;
+    // Contacts between a particle and a rigid shape, keyed by their hashKey; the contact manager owns them.
+    std::unordered_map<uint32_t, ktContact*> fluidContacts;
     bool locked = false;
     std::unique_ptr<ktContactManager> contactManager;
     ktBody* bodyList = nullptr;

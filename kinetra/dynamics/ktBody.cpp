@@ -4,6 +4,7 @@
 
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktEdge.h"
+#include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/ktWorld.h"
@@ -261,6 +262,15 @@ void ktBody::applyForce(const ktVec2& f, const ktVec2& point) {
     }
     force += f;
     torque += cross(point - sweep.center, f);
+}
+
+void ktBody::applyParticleForce(const ktFluidParticle* particle) {
+    if (isSleeping()) {
+        wake();
+    }
+    ktVec2 f = 0.5f * particle->force;
+    force += f;
+    torque += 0.05f * cross(particle->position - transform.position, f);
 }
 
 void ktBody::applyTorque(float t) {

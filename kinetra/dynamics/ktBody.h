@@ -14,6 +14,7 @@ class ktEdgeDef;
 struct ktJointEdge;
 struct ktContactEdge;
 class ktForceGenerator;
+class ktFluidParticle;
 
 class ktBody {
 public:
@@ -45,6 +46,8 @@ public:
     ktVec2 worldCenter() const { return sweep.center; }
     ktVec2 localCenter() const { return sweep.localCenter; }
     virtual void applyForce(const ktVec2& force, const ktVec2& point);
+    // Takes half of the particle's accumulated force, with a torque about the body origin.
+    virtual void applyParticleForce(const ktFluidParticle* particle);
     virtual void applyTorque(float torque);
     virtual void applyImpulse(const ktVec2& impulse, const ktVec2& point);
     ktVec2 worldPoint(const ktVec2& localPoint) const { return mul(transform, localPoint); }

@@ -2,6 +2,7 @@
 
 #include "kinetra/collision/pairwise/ktFeatureIndex.h"
 #include "kinetra/collision/shapes/ktCircle.h"
+#include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktPolygon.h"
 #include "kinetra/dynamics/ktBody.h"
 
@@ -118,4 +119,28 @@ void collidePolygonAndCircle(ktManifold& manifold, const ktPolygon* polygon, con
     mp.localAnchor2 = mulT(xf2, p);
     mp.separation = dist - r;
     mp.id = ktContactID(0, incidentEdge, incidentVertex, 0);
+}
+
+bool collideCircleParticle(const ktCircle* circle, const ktFluidParticle* particle, ktVec2& penetration,
+                           ktVec2& normal) {
+    ktVec2 c = mul(circle->body->transform, circle->localPosition);
+    ktVec2 d = particle->position - c;
+    float distSq = dot(d, d);
+    float r = circle->radius;
+    if (r * r < distSq) {
+        return false;
+    }
+
+    float separation;
+    if (distSq < floatEpsilon) {
+        // A particle at the centre has no direction out; push it up by the whole radius.
+        normal = ktVec2(0.0f, 1.0f);
+        separation = -r;
+    } else {
+        float dist = std::sqrt(distSq);
+        normal = ktVec2(d.x / dist, d.y / dist);
+        separation = dist - r;
+    }
+    penetration = normal * separation;
+    return true;
 }

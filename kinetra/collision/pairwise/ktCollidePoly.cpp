@@ -1,6 +1,7 @@
 #include "kinetra/collision/pairwise/ktCollidePoly.h"
 
 #include "kinetra/collision/pairwise/ktFeatureIndex.h"
+#include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktPolygon.h"
 #include "kinetra/dynamics/ktBody.h"
 
@@ -234,4 +235,53 @@ void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolyg
         ++pointCount;
     }
     manifold.pointCount = pointCount;
+}
+
+bool collidePolyParticle(const ktPolygon* polygon, const ktFluidParticle* particle, ktVec2& penetration,
+                         ktVec2& normal) {
+    const ktTransform& xf = polygon->body->transform;
+    const float pr = particle->radius;
+    ktVec2 q = mulT(xf.rotation, particle->position - xf.position);
+
+    float separation = -maxFloat;
+    int index = 0;
+    for (int i = 0; i < polygon->vertexCount; ++i) {
+        auto k = static_cast<size_t>(i);
+        float s = dot(polygon->normals[k], q - polygon->vertices[k]);
+        if (s > pr) {
+            return false;
+        }
+        if (s > separation) {
+            separation = s;
+            index = i;
+        }
+    }
+
+    if (separation < floatEpsilon) {
+        // The centre is inside: leave through the face it is least deep behind.
+        normal = mul(xf.rotation, polygon->normals[static_cast<size_t>(index)]);
+        penetration = normal * (separation - pr);
+        return true;
+    }
+
+    ktVec2 a = polygon->vertices[static_cast<size_t>(index)];
+    ktVec2 b = polygon->vertices[static_cast<size_t>(index + 1 < polygon->vertexCount ? index + 1 : 0)];
+    ktVec2 e = b - a;
+    float edgeLength = e.normalize();
+    float u = dot(q - a, e);
+    ktVec2 nearest = a + u * e;
+    if (u <= 0.0f) {
+        nearest = a;
+    } else if (u >= edgeLength) {
+        nearest = b;
+    }
+
+    ktVec2 d = q - nearest;
+    float dist = d.normalize();
+    if (dist > pr) {
+        return false;
+    }
+    normal = mul(xf.rotation, d);
+    penetration = normal * (dist - pr);
+    return true;
 }

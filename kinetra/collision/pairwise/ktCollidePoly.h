@@ -3,6 +3,7 @@
 #include "kinetra/collision/ktCollision.h"
 #include "kinetra/common/ktMath.h"
 
+class ktFluidParticle;
 class ktPolygon;
 
 // Separation along poly1's edge normal edge1 of poly2's deepest vertex.
@@ -23,3 +24,9 @@ int clipSegmentToLine(ktClipVertex (&vOut)[2], const ktClipVertex (&vIn)[2], con
 
 // Reads the transforms of the polygons' bodies; works on the real vertices, not the cores.
 void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolygon* polyB);
+
+// The particle as a disc of its own radius: true when it overlaps the polygon, with the normal pointing
+// out of the polygon and the penetration to subtract from the particle's position so that the disc just
+// touches the surface. Penetration and normal are left alone when there is no hit.
+bool collidePolyParticle(const ktPolygon* polygon, const ktFluidParticle* particle, ktVec2& penetration,
+                         ktVec2& normal);

@@ -2,20 +2,24 @@
 
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/dynamics/contact/generator/ktCircleContact.h"
+#include "kinetra/dynamics/contact/generator/ktCircleFluidContact.h"
 #include "kinetra/dynamics/contact/generator/ktEdgeCircleContact.h"
 #include "kinetra/dynamics/contact/generator/ktPolyCircleContact.h"
 #include "kinetra/dynamics/contact/generator/ktPolyContact.h"
 #include "kinetra/dynamics/contact/generator/ktPolyEdgeContact.h"
+#include "kinetra/dynamics/contact/generator/ktPolyFluidContact.h"
 #include "kinetra/dynamics/ktBody.h"
 
 ktContactFactory::ktContactFactory() { registerCreators(); }
 
 void ktContactFactory::registerCreators() {
     addCreator(createCircleContact, ktShapeType::circle, ktShapeType::circle);
+    addCreator(createCircleFluidContact, ktShapeType::circle, ktShapeType::fluidParticle);
     addCreator(createEdgeCircleContact, ktShapeType::edge, ktShapeType::circle);
     addCreator(createPolyCircleContact, ktShapeType::polygon, ktShapeType::circle);
     addCreator(createPolyContact, ktShapeType::polygon, ktShapeType::polygon);
     addCreator(createPolyEdgeContact, ktShapeType::polygon, ktShapeType::edge);
+    addCreator(createPolyFluidContact, ktShapeType::polygon, ktShapeType::fluidParticle);
     initialized = true;
 }
 

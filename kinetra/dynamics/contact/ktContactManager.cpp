@@ -1,6 +1,8 @@
 #include "kinetra/dynamics/contact/ktContactManager.h"
 
+#include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktShape.h"
+#include "kinetra/dynamics/contact/generator/ktFluidContact.h"
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
@@ -31,6 +33,8 @@ void unlinkEdge(ktContactEdge& edge, ktBody* owner) {
     }
 }
 
+bool isParticle(const ktShape* shape) { return shape->type == ktShapeType::fluidParticle; }
+
 }  // namespace
 
 ktContactManager::ktContactManager(ktWorld* world_) : world(world_) {}
@@ -38,9 +42,28 @@ ktContactManager::ktContactManager(ktWorld* world_) : world(world_) {}
 void* ktContactManager::pairAdded(void* proxyUserData1, void* proxyUserData2) {
     auto* shape1 = static_cast<ktShape*>(proxyUserData1);
     auto* shape2 = static_cast<ktShape*>(proxyUserData2);
+
+    // Particles belong to no body, so the body rules do not apply to them.
+    if (isParticle(shape1) && isParticle(shape2)) {
+        auto* particle1 = static_cast<ktFluidParticle*>(shape1);
+        auto* particle2 = static_cast<ktFluidParticle*>(shape2);
+        ktContact* c = new ktFluidContact(shape1, shape2);
+        particle1->addNeighbour(particle2);
+        particle2->addNeighbour(particle1);
+        return c;
+    }
+    if (isParticle(shape1) || isParticle(shape2)) {
+        // An edge and a particle have no contact class.
+        ktContact* c = factory.create(shape1, shape2);
+        if (c == nullptr) {
+            return nullContact;
+        }
+        world->fluidContacts[c->hashKey] = c;
+        return c;
+    }
+
     ktBody* body1 = shape1->body;
     ktBody* body2 = shape2->body;
-
     if (body1->isStatic && body2->isStatic) {
         return nullContact;
     }
@@ -84,6 +107,20 @@ void ktContactManager::pairRemoved(void*, void*, void* pairUserData) {
 }
 
 void ktContactManager::destroy(ktContact* contact) {
+    if (isParticle(contact->shape1) && isParticle(contact->shape2)) {
+        auto* particle1 = static_cast<ktFluidParticle*>(contact->shape1);
+        auto* particle2 = static_cast<ktFluidParticle*>(contact->shape2);
+        particle1->removeNeighbour(particle2);
+        particle2->removeNeighbour(particle1);
+        delete contact;
+        return;
+    }
+    if (isParticle(contact->shape1) || isParticle(contact->shape2)) {
+        world->fluidContacts.erase(contact->hashKey);
+        delete contact;
+        return;
+    }
+
     ktBody* body1 = contact->shape1->body;
     ktBody* body2 = contact->shape2->body;
 
