@@ -125,9 +125,10 @@ TEST(PulleyJoint, SwingingWeightsKeepTheRopeLength) {
 // Joint and weights outside a world, hanging straight down from top1 and top2 at the given side
 // lengths on a rope of total length1 + ratio * length2, to drive one solver operation at a time.
 struct LonePulley {
-    LonePulley(float length1, float length2, float ratio, float ropeSlack = 0.0f, float mass1 = 1.0f) {
+    LonePulley(float length1, float length2, float ratio, float ropeSlack = 0.0f, float mass1 = 1.0f,
+               float mass2 = 1.0f) {
         ktBody* body1 = placeBody(scene, {mass1, 1.0f}, top1 + ktVec2(0.0f, -length1));
-        ktBody* body2 = placeBody(scene, {1.0f, 1.0f}, top2 + ktVec2(0.0f, -length2));
+        ktBody* body2 = placeBody(scene, {mass2, 1.0f}, top2 + ktVec2(0.0f, -length2));
         def = ropeDef(body1, body2, ratio);
         def.length1 += ropeSlack;
     }
@@ -286,30 +287,39 @@ INSTANTIATE_TEST_SUITE_P(Stretches, PulleyJointPositionPass,
                          ::testing::Values(CorrectionCase{0.003f, 0.0f, true}, CorrectionCase{0.105f, 0.05f, false},
                                            CorrectionCase{1.0f, 0.1f, false}));
 
+class PulleyJointSideLimit : public ::testing::TestWithParam<int> {};
+
 // With the rope slack, a side at its maximum is held by its own limit alone: one velocity pass stops
-// its weight falling and leaves the other weight be; a position pass lifts it back towards the maximum
-// (by its excess less the slop) and reports the excess.
-TEST(PulleyJoint, SideLimitActsOnItsOwnWeightOnly) {
-    LonePulley rig(5.1f, 5.0f, 1.0f, 1.0f, 2.0f);
-    rig.def.maxLength1 = 5.0f;
+// its weight (mass 2) falling and leaves the other weight be; a position pass lifts it back towards the
+// maximum (by its excess less the slop) and reports the excess.
+TEST_P(PulleyJointSideLimit, ActsOnItsOwnWeightOnly) {
+    const bool first = GetParam() == 1;
+    LonePulley rig(first ? 5.1f : 5.0f, first ? 5.0f : 5.1f, 1.0f, 1.0f, first ? 2.0f : 1.0f, first ? 1.0f : 2.0f);
+    (first ? rig.def.maxLength1 : rig.def.maxLength2) = 5.0f;
     ktPulleyJoint& rope = rig.build();
-    rig.body1()->linearVelocity = {0.0f, -3.0f};
-    rig.body2()->linearVelocity = {0.0f, -1.0f};
+    ktBody* held = first ? rig.body1() : rig.body2();
+    ktBody* loose = first ? rig.body2() : rig.body1();
+    const ktVec2 looseStart = loose->worldCenter();
+    held->linearVelocity = {0.0f, -3.0f};
+    loose->linearVelocity = {0.0f, -1.0f};
     rope.prepareConstraints(stepRecord(false));
     ASSERT_EQ(rope.state, ktLimitState::inactive);
-    ASSERT_EQ(rope.limitState1, ktLimitState::atUpper);
-    ASSERT_EQ(rope.limitState2, ktLimitState::inactive);
+    ASSERT_EQ(rope.limitState1, first ? ktLimitState::atUpper : ktLimitState::inactive);
+    ASSERT_EQ(rope.limitState2, first ? ktLimitState::inactive : ktLimitState::atUpper);
 
     rope.solveVelocityPass(stepRecord(false));
-    EXPECT_NEAR(rig.body1()->linearVelocity.y, 0.0f, 1e-6f);
-    EXPECT_EQ(rig.body2()->linearVelocity.y, -1.0f);
-    EXPECT_NEAR(rope.limitImpulse1, 6.0f, 1e-5f);
+    EXPECT_NEAR(held->linearVelocity.y, 0.0f, 1e-6f);
+    EXPECT_EQ(loose->linearVelocity.y, -1.0f);
+    EXPECT_NEAR(first ? rope.limitImpulse1 : rope.limitImpulse2, 6.0f, 1e-5f);
+    EXPECT_EQ(first ? rope.limitImpulse2 : rope.limitImpulse1, 0.0f);
     EXPECT_EQ(rope.getConstraintForce(1.0f / dt), ktVec2()) << "the limit is not part of the reported force";
 
     EXPECT_FALSE(rope.solvePositionPass(contactBaumgarte));
-    EXPECT_NEAR(rope.getLength1(), 5.0f + linearSlop, 1e-5f);
-    EXPECT_EQ(rig.body2()->worldCenter(), top2 + ktVec2(0.0f, -5.0f));
+    EXPECT_NEAR(first ? rope.getLength1() : rope.getLength2(), 5.0f + linearSlop, 1e-5f);
+    EXPECT_EQ(loose->worldCenter(), looseStart);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sides, PulleyJointSideLimit, ::testing::Values(1, 2));
 
 // A heavy weight resting with its side at the maximum stays there: the side limit carries what the
 // rope does not, and the reported force is the rope's tension alone, r*T = m2*g.

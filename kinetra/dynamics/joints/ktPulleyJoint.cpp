@@ -22,7 +22,7 @@ float ropeSide(const ktBody* body, const ktVec2& localAnchor, const ktVec2& s, k
     r = bodyArm(body, localAnchor);
     u = body->sweep.center + r - s;
     float len = length(u);
-    u = len > linearSlop ? (1.0f / len) * u : ktVec2();
+    u = len > linearSlop ? ktVec2(u.x / len, u.y / len) : ktVec2();
     return len;
 }
 
