@@ -181,6 +181,18 @@ void ktWorld::destroyJoint(ktJoint* joint) {
     if (locked) {
         return;
     }
+    // A gear reads the joints it couples, so it goes with either of them. Gears couple no gears, so
+    // destroying one never frees the next joint of the walk.
+    for (ktJoint* other = jointList; other != nullptr;) {
+        ktJoint* nextJoint = other->next;
+        if (other->couples(joint)) {
+            if (destructionListener != nullptr) {
+                destructionListener->sayGoodbye(other);
+            }
+            destroyJoint(other);
+        }
+        other = nextJoint;
+    }
     bool collideConnected = joint->collideConnected;
     if (joint->prev != nullptr) {
         joint->prev->next = joint->next;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
 #include "kinetra/dynamics/joints/ktGearJoint.h"
@@ -196,6 +197,52 @@ TEST(GearJoint, TakesItsBodiesFromTheCoupledJoints) {
     EXPECT_EQ(gear->getWorldAnchor1(), wheel->getWorldAnchor2());
     EXPECT_EQ(gear->getWorldAnchor2(), slider->getWorldAnchor2());
     EXPECT_EQ(gear->impulse, 0.0f);
+}
+
+// A gear reads the joints it couples, so destroying either of them, directly or with a body, takes the
+// gear with it and says goodbye to it.
+struct JointGoodbyes : ktDestructionListener {
+    void sayGoodbye(ktJoint* joint) override { joints.push_back(joint); }
+    void sayGoodbye(ktShape*) override {}
+    std::vector<ktJoint*> joints;
+};
+
+TEST(GearJoint, GoesWithEitherCoupledJoint) {
+    for (int side : {1, 2}) {
+        Scene scene;
+        JointGoodbyes goodbyes;
+        scene.world.setDestructionListener(&goodbyes);
+        ktJoint* wheel = mount(scene, {Kind::revolute, 1.0f}, {0.0f, 0.0f}, {});
+        ktJoint* slider = mount(scene, {Kind::prismatic, 1.0f}, {2.0f, 0.0f}, {1.0f, 0.0f});
+        ktJoint* gear = scene.world.createJoint(gearDef(wheel, slider, 2.0f));
+        ktJoint* doomed = side == 1 ? wheel : slider;
+        ktJoint* kept = side == 1 ? slider : wheel;
+
+        scene.world.destroyJoint(doomed);
+        EXPECT_EQ(scene.world.jointCount, 1);
+        EXPECT_EQ(scene.world.jointList, kept);
+        EXPECT_EQ(goodbyes.joints, std::vector<ktJoint*>{gear});
+        EXPECT_EQ(kept->getBody2()->jointList->joint, kept);
+        EXPECT_EQ(kept->getBody2()->jointList->next, nullptr);
+        scene.world.step(dt, 3, 1);
+    }
+}
+
+TEST(GearJoint, GoesWithTheGroundOfACoupledJoint) {
+    Scene scene;
+    ktBody* hub = scene.body({-4.0f, 0.0f});
+    ktRevoluteJointDef pin;
+    pin.type = ktJointType::revolute;
+    pin.body1 = hub;
+    pin.body2 = placeBody(scene, {1.0f, 1.0f}, {-4.0f, 0.0f}, 0.0f);
+    ktJoint* wheel = scene.world.createJoint(pin);
+    ktJoint* slider = mount(scene, {Kind::prismatic, 1.0f}, {2.0f, 0.0f}, {1.0f, 0.0f});
+    scene.world.createJoint(gearDef(wheel, slider, 1.0f));
+
+    scene.world.destroyBody(hub);
+    EXPECT_EQ(scene.world.jointCount, 1);
+    EXPECT_EQ(scene.world.jointList, slider);
+    scene.world.step(dt, 3, 1);
 }
 
 class GearJointRejects : public ::testing::TestWithParam<int> {};

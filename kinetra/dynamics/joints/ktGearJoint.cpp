@@ -131,3 +131,9 @@ bool ktGearJoint::solvePositionPass(float) {
     // Never keeps the island's position loop running.
     return true;
 }
+
+bool ktGearJoint::couples(const ktJoint* joint) const {
+    const ktJoint* side1 = revolute1 != nullptr ? static_cast<const ktJoint*>(revolute1) : prismatic1;
+    const ktJoint* side2 = revolute2 != nullptr ? static_cast<const ktJoint*>(revolute2) : prismatic2;
+    return joint == side1 || joint == side2;
+}

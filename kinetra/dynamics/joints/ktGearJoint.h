@@ -46,6 +46,7 @@ public:
     bool solvePositionPass(float baumgarte) override;
 
     virtual float getRatio() const { return ratio; }
+    bool couples(const ktJoint* joint) const override;
 
     ktBody* ground1 = nullptr;
     ktBody* ground2 = nullptr;

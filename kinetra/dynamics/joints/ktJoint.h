@@ -68,6 +68,8 @@ public:
     virtual void prepareConstraints(ktTimeStep step) = 0;
     virtual void solveVelocityPass(ktTimeStep step) = 0;
     virtual bool solvePositionPass(float baumgarte) = 0;
+    // True for a joint that reads another joint's state (a gear), which must not outlive it.
+    virtual bool couples(const ktJoint* /*joint*/) const { return false; }
 
     void* userData = nullptr;
     ktJoint* prev = nullptr;
