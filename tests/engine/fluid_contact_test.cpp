@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <ostream>
 
@@ -8,7 +9,10 @@
 #include "kinetra/collision/pairwise/ktCollidePoly.h"
 #include "kinetra/collision/shapes/ktEdge.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"
+#include "kinetra/dynamics/contact/generator/ktCircleFluidContact.h"
+#include "kinetra/dynamics/contact/generator/ktPolyFluidContact.h"
 #include "kinetra/dynamics/contact/ktContact.h"
+#include "kinetra/dynamics/contact/ktContactFactory.h"
 #include "tests/engine/fluid_rig.h"
 #include "tests/engine/placed_shapes.h"
 
@@ -92,11 +96,64 @@ TEST_P(FluidCollidePolygon, PushesTheDiscOutUntilItTouches) {
 INSTANTIATE_TEST_SUITE_P(
     Fluid, FluidCollidePolygon,
     ::testing::Values(CollideCase{"centre inside, nearest the right face", {0.4f, 0.0f}, true, {1.0f, 0.0f}},
+                      // The two long faces are equally near; the first of the polygon's faces wins.
+                      CollideCase{"centre at the middle", {0.0f, 0.0f}, true, {1.0f, 0.0f}},
                       CollideCase{"centre inside, nearest the top face", {0.1f, 0.8f}, true, {0.0f, 1.0f}},
                       CollideCase{"outside within reach of a face", {0.55f, 0.2f}, true, {1.0f, 0.0f}},
                       CollideCase{"outside within reach of a corner", {0.54f, 1.03f}, true, {0.8f, 0.6f}},
                       CollideCase{"beyond reach of a face", {0.65f, 0.2f}, false, {}},
                       CollideCase{"within both face bands but beyond the corner", {0.58f, 1.08f}, false, {}}));
+
+// Exact figures on an unturned box: a disc that just touches a face or a corner is caught, with nothing
+// to push out.
+TEST(FluidContact, TouchingThePolygonCountsAsContact) {
+    PlacedPolygon box(boxDef(1.0f, 1.0f), {0.0f, 0.0f});
+    struct Case {
+        ktVec2 at;
+        ktVec2 normal;
+    };
+    for (Case c : {Case{{1.25f, 0.5f}, {1.0f, 0.0f}}, Case{{1.0f, -1.25f}, {0.0f, -1.0f}}}) {
+        Probe particle(c.at, 0.25f);
+        ktVec2 penetration(9.0f, 9.0f);
+        ktVec2 normal(9.0f, 9.0f);
+        ASSERT_TRUE(collidePolyParticle(&box.shape, &particle, penetration, normal)) << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(normal, c.normal);
+        EXPECT_EQ(penetration, ktVec2(0.0f, 0.0f));
+    }
+}
+
+// Whichever order the broad phase reports a pair in, the rigid shape is shape1; edges meet no particle.
+TEST(FluidContact, FactoryPutsTheRigidShapeFirst) {
+    FluidScene s;
+    ktBody* body = s.scene.body({0.0f, 0.0f});
+    ktShape* circle = testscene::addCircle(body, 1.0f);
+    ktShape* polygon = testscene::addBox(body, 1.0f, 1.0f);
+    ktEdgeDef chain;
+    chain.vertices = {{-1.0f, 0.0f}, {1.0f, 0.0f}};
+    chain.isLoop = false;
+    body->createShape(chain);
+    ktShape* edge = body->shapeList;
+    ASSERT_EQ(edge->type, ktShapeType::edge);
+    ktFluidParticle* p = s.unregistered({0.0f, 0.0f});
+
+    ktContactFactory factory;
+    for (bool particleFirst : {false, true}) {
+        SCOPED_TRACE(particleFirst);
+        auto make = [&](ktShape* rigid) {
+            return std::unique_ptr<ktContact>(particleFirst ? factory.create(p, rigid) : factory.create(rigid, p));
+        };
+        auto withCircle = make(circle);
+        ASSERT_NE(dynamic_cast<ktCircleFluidContact*>(withCircle.get()), nullptr);
+        EXPECT_EQ(withCircle->shape1, circle);
+        EXPECT_EQ(withCircle->shape2, p);
+        auto withPolygon = make(polygon);
+        ASSERT_NE(dynamic_cast<ktPolyFluidContact*>(withPolygon.get()), nullptr);
+        EXPECT_EQ(withPolygon->shape1, polygon);
+        EXPECT_EQ(withPolygon->shape2, p);
+        EXPECT_EQ(make(edge), nullptr);
+    }
+    EXPECT_EQ(factory.create(p, p), nullptr) << "particle pairs never reach the factory";
+}
 
 // Restitution and friction of a rigid–fluid contact are the products of the two materials.
 TEST(FluidContact, MixesMaterialsByProduct) {
