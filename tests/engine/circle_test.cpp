@@ -182,9 +182,9 @@ TEST(Circle, MassIsThatOfASolidDiscAboutTheBodyOrigin) {
         // Parallel axes: a disc's own 1/2 m r^2 plus m d^2 for its offset from the origin.
         EXPECT_FLOAT_EQ(md.inertia, 0.5f * mass * c.radius * c.radius + mass * lengthSquared(c.localPosition));
     }
-    ktCircle spec = makeCircle(1.0f, {1.0f, 0.0f}, 2.0f);
+    ktCircle circle = makeCircle(1.0f, {1.0f, 0.0f}, 2.0f);
     ktMassData md;
-    spec.computeMass(md);
+    circle.computeMass(md);
     EXPECT_FLOAT_EQ(md.inertia, 3.0f * pi);
 }
 
