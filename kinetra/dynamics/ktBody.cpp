@@ -1,6 +1,7 @@
 #include "kinetra/dynamics/ktBody.h"
 
 #include <cmath>
+#include <vector>
 
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktEdge.h"

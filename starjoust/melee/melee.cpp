@@ -1,6 +1,7 @@
 #include "starjoust/melee/melee.h"
 
 #include <numbers>
+#include <utility>
 
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/ktWorld.h"

@@ -1,6 +1,7 @@
 #include "starjoust/ships/ship.h"
 
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "kinetra/collision/shapes/ktPolygon.h"

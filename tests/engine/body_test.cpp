@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
 #include <numbers>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "kinetra/dynamics/contact/ktContact.h"

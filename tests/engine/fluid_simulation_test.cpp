@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <ostream>
+#include <vector>
 
 #include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/dynamics/fluid/ktSPHSimulation.h"

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kinetra/dynamics/forces/ktAttractor.h"

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/ktWorld.h"

@@ -1,5 +1,9 @@
 #include "kinetra/collision/pairwise/ktCollideCircle.h"
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "kinetra/collision/pairwise/ktFeatureIndex.h"
 #include "kinetra/collision/shapes/ktCircle.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"

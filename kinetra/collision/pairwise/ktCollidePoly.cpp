@@ -1,5 +1,8 @@
 #include "kinetra/collision/pairwise/ktCollidePoly.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "kinetra/collision/pairwise/ktFeatureIndex.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktPolygon.h"

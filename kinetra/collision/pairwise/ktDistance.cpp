@@ -1,5 +1,7 @@
 #include "kinetra/collision/pairwise/ktDistance.h"
 
+#include <cmath>
+
 #include "kinetra/collision/shapes/ktCircle.h"
 #include "kinetra/collision/shapes/ktPolygon.h"
 

@@ -1,5 +1,7 @@
 #include "kinetra/collision/pairwise/ktTimeOfImpact.h"
 
+#include <cmath>
+
 #include "kinetra/collision/pairwise/ktDistance.h"
 #include "kinetra/collision/shapes/ktShape.h"
 

@@ -4,16 +4,8 @@
 #include <numbers>
 
 #include "kinetra/common/ktConstants.h"
+#include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/ktBody.h"
-
-namespace {
-
-// The anchor relative to the centre of mass, in world orientation.
-ktVec2 anchorArm(const ktBody* body, const ktVec2& localAnchor) {
-    return mul(body->transform.rotation, localAnchor - body->localCenter());
-}
-
-}  // namespace
 
 // impulse, gamma and bias start at 0 from their initialisers.
 ktDistanceJoint::ktDistanceJoint(const ktDistanceJointDef& def)

@@ -48,7 +48,7 @@ float sideRow(const ktBody* body, const ktBody* ground, const ktPrismaticJoint* 
         return scale * scale * body->inverseInertia;
     }
     ktVec2 ug = mul(ground->transform.rotation, prismatic->getLocalXAxis1());
-    ktVec2 r = anchorArm(body->transform.rotation, localAnchor, body->localCenter());
+    ktVec2 r = anchorArm(body, localAnchor);
     float crug = cross(r, ug);
     linear = -scale * ug;
     angular = -scale * crug;
@@ -85,7 +85,7 @@ ktVec2 ktGearJoint::getWorldAnchor2() const { return body2->worldPoint(localAnch
 ktVec2 ktGearJoint::getConstraintForce(float invDt) const { return (invDt * impulse) * J.linear2; }
 
 float ktGearJoint::getConstraintTorque(float invDt) const {
-    ktVec2 r = anchorArm(body2->transform.rotation, localAnchor2, body2->localCenter());
+    ktVec2 r = anchorArm(body2, localAnchor2);
     return invDt * (impulse * J.angular2 - cross(r, impulse * J.linear2));
 }
 

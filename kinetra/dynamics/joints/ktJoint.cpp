@@ -9,6 +9,7 @@
 #include "kinetra/dynamics/joints/ktPrismaticJoint.h"
 #include "kinetra/dynamics/joints/ktPulleyJoint.h"
 #include "kinetra/dynamics/joints/ktRevoluteJoint.h"
+#include "kinetra/dynamics/ktBody.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ ktJoint::ktJoint(const ktJointDef& def) {
 ktJoint::~ktJoint() {
     delete edge1;
     delete edge2;
+}
+
+void ktJoint::wakeBodies() {
+    body1->wake();
+    body2->wake();
 }
 
 ktJoint* buildJoint(const ktJointDef& def) {

@@ -91,6 +91,8 @@ public:
 
 protected:
     explicit ktJoint(const ktJointDef& def);
+    // Setters that change how the joint drives its bodies wake both first.
+    void wakeBodies();
 };
 
 // Builds an unlinked joint of the class the definition's type names.

@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+#include "kinetra/dynamics/ktBody.h"
+
+ktVec2 anchorArm(const ktBody* body, const ktVec2& localAnchor) {
+    return anchorArm(body->transform.rotation, localAnchor, body->localCenter());
+}
+
 ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b) {
     float a11 = k.col1.x, a12 = k.col2.x, a21 = k.col1.y, a22 = k.col2.y;
     ktVec2 rhs = b;

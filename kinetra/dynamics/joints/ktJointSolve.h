@@ -10,6 +10,9 @@ inline ktVec2 anchorArm(const ktMat2x2& rotation, const ktVec2& localAnchor, con
     return mul(rotation, localAnchor - localCenter);
 }
 
+// The same for a body's anchor at the body's current rotation and centre of mass.
+ktVec2 anchorArm(const ktBody* body, const ktVec2& localAnchor);
+
 // Solves shared by the joints' symmetric constraint matrices. Such a matrix is positive
 // semi-definite, so a row with a zero diagonal (a motion neither body can make, such as turning
 // when both have fixed rotation) is zero throughout: it is dropped and its part of the result is

@@ -37,11 +37,6 @@ float ktLineJoint::getJointTranslation() const {
 
 float ktLineJoint::getJointSpeed() const { return slideSpeed(body1, body2, localAnchor1, localAnchor2, localXAxis1); }
 
-void ktLineJoint::wakeBodies() {
-    body1->wake();
-    body2->wake();
-}
-
 void ktLineJoint::enableLimit(bool flag) {
     wakeBodies();
     limitEnabled = flag;

@@ -79,7 +79,6 @@ public:
     ktLimitState limitState = ktLimitState::inactive;
 
 private:
-    void wakeBodies();
     // Fills K from the current arms and the cached inverse masses.
     void buildK();
     // The perpendicular row solved alone for b; 0 when nothing can move across the line.

@@ -27,7 +27,7 @@ ktMouseJoint::ktMouseJoint(const ktMouseJointDef& def)
       dampingRatio(def.dampingRatio) {}
 
 ktVec2 ktMouseJoint::grabArm() const {
-    return anchorArm(body2->transform.rotation, localAnchor, body2->localCenter());
+    return anchorArm(body2, localAnchor);
 }
 
 ktVec2 ktMouseJoint::getWorldAnchor1() const { return target; }

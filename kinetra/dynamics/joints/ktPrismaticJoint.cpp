@@ -40,11 +40,6 @@ float ktPrismaticJoint::getJointSpeed() const {
     return slideSpeed(body1, body2, localAnchor1, localAnchor2, localXAxis1);
 }
 
-void ktPrismaticJoint::wakeBodies() {
-    body1->wake();
-    body2->wake();
-}
-
 void ktPrismaticJoint::enableLimit(bool flag) {
     wakeBodies();
     limitEnabled = flag;

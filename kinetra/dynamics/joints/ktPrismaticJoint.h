@@ -84,7 +84,6 @@ public:
     ktLimitState limitState = ktLimitState::inactive;
 
 private:
-    void wakeBodies();
     // Fills K from the current arms and the cached inverse masses.
     void buildK();
     // Applies imp (perpendicular, angular, axial) to v1, w1, v2, w2: velocities, or with a

@@ -12,14 +12,10 @@ namespace {
 // The shortest length each side of the rope keeps.
 constexpr float minPulleyLength = 2.0f;
 
-ktVec2 bodyArm(const ktBody* body, const ktVec2& localAnchor) {
-    return anchorArm(body->transform.rotation, localAnchor, body->localCenter());
-}
-
 // One side of the rope, from ground point s to the body's anchor: fills the anchor arm r and the
 // unit direction u (zero while the anchor sits on the ground point) and returns the side's length.
 float ropeSide(const ktBody* body, const ktVec2& localAnchor, const ktVec2& s, ktVec2& r, ktVec2& u) {
-    r = bodyArm(body, localAnchor);
+    r = anchorArm(body, localAnchor);
     u = body->sweep.center + r - s;
     float len = length(u);
     u = len > linearSlop ? ktVec2(u.x / len, u.y / len) : ktVec2();
@@ -130,8 +126,8 @@ void ktPulleyJoint::prepareConstraints(ktTimeStep step) {
 }
 
 void ktPulleyJoint::solveVelocityPass(ktTimeStep) {
-    ktVec2 r1 = bodyArm(body1, localAnchor1);
-    ktVec2 r2 = bodyArm(body2, localAnchor2);
+    ktVec2 r1 = anchorArm(body1, localAnchor1);
+    ktVec2 r2 = anchorArm(body2, localAnchor2);
 
     if (state == ktLimitState::atUpper) {
         ktVec2 vp1 = body1->linearVelocity + cross(body1->angularVelocity, r1);

@@ -6,14 +6,6 @@
 #include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/ktBody.h"
 
-namespace {
-
-ktVec2 arm(const ktBody* body, const ktVec2& localAnchor) {
-    return anchorArm(body->transform.rotation, localAnchor, body->localCenter());
-}
-
-}  // namespace
-
 // impulse and motorImpulse start at 0 from their initialisers.
 ktRevoluteJoint::ktRevoluteJoint(const ktRevoluteJointDef& def)
     : ktJoint(def),
@@ -38,11 +30,6 @@ float ktRevoluteJoint::getConstraintTorque(float invDt) const { return invDt * i
 float ktRevoluteJoint::getJointAngle() const { return body2->sweep.angle - body1->sweep.angle - referenceAngle; }
 
 float ktRevoluteJoint::getJointSpeed() const { return body2->angularVelocity - body1->angularVelocity; }
-
-void ktRevoluteJoint::wakeBodies() {
-    body1->wake();
-    body2->wake();
-}
 
 void ktRevoluteJoint::enableLimit(bool flag) {
     wakeBodies();
@@ -71,8 +58,8 @@ void ktRevoluteJoint::setMaxMotorTorque(float torque) {
 }
 
 void ktRevoluteJoint::prepareConstraints(ktTimeStep step) {
-    ktVec2 r1 = arm(body1, localAnchor1);
-    ktVec2 r2 = arm(body2, localAnchor2);
+    ktVec2 r1 = anchorArm(body1, localAnchor1);
+    ktVec2 r2 = anchorArm(body2, localAnchor2);
     float m1 = body1->inverseMass, i1 = body1->inverseInertia;
     float m2 = body2->inverseMass, i2 = body2->inverseInertia;
 
@@ -138,8 +125,8 @@ void ktRevoluteJoint::solveVelocityPass(ktTimeStep step) {
         w2 += i2 * amount;
     }
 
-    ktVec2 r1 = arm(body1, localAnchor1);
-    ktVec2 r2 = arm(body2, localAnchor2);
+    ktVec2 r1 = anchorArm(body1, localAnchor1);
+    ktVec2 r2 = anchorArm(body2, localAnchor2);
 
     if (limitEnabled && limitState != ktLimitState::inactive) {
         ktVec2 cdot1 = v2 + cross(w2, r2) - v1 - cross(w1, r1);
@@ -214,8 +201,8 @@ bool ktRevoluteJoint::solvePositionPass(float) {
         body2->updateTransform();
     }
 
-    ktVec2 r1 = arm(body1, localAnchor1);
-    ktVec2 r2 = arm(body2, localAnchor2);
+    ktVec2 r1 = anchorArm(body1, localAnchor1);
+    ktVec2 r2 = anchorArm(body2, localAnchor2);
     ktVec2& c1 = body1->sweep.center;
     ktVec2& c2 = body2->sweep.center;
     ktVec2 c = c2 + r2 - c1 - r1;

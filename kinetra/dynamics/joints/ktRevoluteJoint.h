@@ -67,7 +67,4 @@ public:
     float lowerAngle = 0.0f;
     float upperAngle = 0.0f;
     ktLimitState limitState = ktLimitState::inactive;
-
-private:
-    void wakeBodies();
 };

@@ -15,8 +15,8 @@ float slideTranslation(const ktBody* body1, const ktBody* body2, const ktVec2& l
 
 float slideSpeed(const ktBody* body1, const ktBody* body2, const ktVec2& localAnchor1, const ktVec2& localAnchor2,
                  const ktVec2& localAxis1) {
-    ktVec2 r1 = anchorArm(body1->transform.rotation, localAnchor1, body1->localCenter());
-    ktVec2 r2 = anchorArm(body2->transform.rotation, localAnchor2, body2->localCenter());
+    ktVec2 r1 = anchorArm(body1, localAnchor1);
+    ktVec2 r2 = anchorArm(body2, localAnchor2);
     ktVec2 p1 = body1->sweep.center + r1;
     ktVec2 p2 = body2->sweep.center + r2;
     ktVec2 d = p2 - p1;

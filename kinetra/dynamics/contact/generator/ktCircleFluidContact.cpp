@@ -1,8 +1,8 @@
 #include "kinetra/dynamics/contact/generator/ktCircleFluidContact.h"
 
 #include "kinetra/collision/pairwise/ktCollideCircle.h"
-#include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktCircle.h"
+#include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/dynamics/contact/generator/ktRigidFluidResponse.h"
 
 ktCircleFluidContact::ktCircleFluidContact(ktShape* shape1, ktShape* shape2) : ktContact(shape1, shape2) {}

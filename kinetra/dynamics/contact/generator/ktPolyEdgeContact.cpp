@@ -1,5 +1,6 @@
 #include "kinetra/dynamics/contact/generator/ktPolyEdgeContact.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "kinetra/collision/shapes/ktEdge.h"
