@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/allocationCounter.h"
 #include "bench/worldCounters.h"
 #include "kinetra/ktWorld.h"
 #include "starjoust/ai/ai.h"
@@ -40,25 +41,33 @@ std::unique_ptr<Melee> warmMatch() {
 void matchFrame(benchmark::State& state) {
     auto match = warmMatch();
     Melee& melee = *match;
+    uint64_t allocations = 0;
     for (auto _ : state) {
+        const AllocationScope counting(allocations);
         frameWithoutDrawing(melee);
     }
     reportWorld(state, *melee.world);
+    reportAllocations(state, allocations);
 }
 
 // The same frames, of which only the world step is timed.
 void matchWorldStep(benchmark::State& state) {
     auto match = warmMatch();
     Melee& melee = *match;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         melee.ai->update(melee.humanShip);
         const auto start = std::chrono::steady_clock::now();
-        melee.world->step(melee.timeStep, melee.settings.velocityIterations, melee.settings.positionIterations);
+        {
+            const AllocationScope counting(allocations);
+            melee.world->step(melee.timeStep, melee.settings.velocityIterations, melee.settings.positionIterations);
+        }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
         melee.updateShips();
     }
     reportWorld(state, *melee.world);
+    reportAllocations(state, allocations);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "bench/sceneRun.h"
 
+#include "bench/allocationCounter.h"
 #include "bench/worldCounters.h"
 #include "kinetra/ktWorld.h"
 
@@ -10,8 +11,11 @@ void settle(ktWorld& world, int steps) {
 }
 
 void timeSteps(benchmark::State& state, ktWorld& world) {
+    uint64_t allocations = 0;
     for (auto _ : state) {
+        const AllocationScope counting(allocations);
         world.step(sceneTimeStep, sceneVelocityIterations, scenePositionIterations);
     }
     reportWorld(state, world);
+    reportAllocations(state, allocations);
 }

@@ -13,5 +13,5 @@ inline constexpr int scenePositionIterations = 8;
 // Untimed warm-up.
 void settle(ktWorld& world, int steps);
 
-// One world step per benchmark iteration, then the counters of the state reached.
+// One world step per benchmark iteration, then the counters of the state reached and allocs/step.
 void timeSteps(benchmark::State& state, ktWorld& world);

@@ -1,5 +1,6 @@
 #include "kinetra/dynamics/contact/ktContactSolver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kinetra/collision/shapes/ktShape.h"
@@ -124,8 +125,13 @@ void ktContactSolver::reset(const ktTimeStep& step_, ktContact* const* contacts,
     for (int k = 0; k < contactCount; ++k) {
         constraintCount += contacts[k]->manifoldCount;
     }
-    // Keeps the capacity of earlier islands, so a reused solver allocates only when it grows.
-    constraints.resize(static_cast<size_t>(constraintCount));
+    // Keeps the capacity of earlier islands and grows it geometrically, so a reused solver allocates
+    // only when a step needs more than any before, and then rarely.
+    const auto needed = static_cast<size_t>(constraintCount);
+    if (needed > constraints.capacity()) {
+        constraints.reserve(std::max(needed, 2 * constraints.capacity()));
+    }
+    constraints.resize(needed);
 
     int next = 0;
     for (int k = 0; k < contactCount; ++k) {
