@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kinetra/dynamics/contact/ktContact.h"
+#include "kinetra/dynamics/forces/ktBuoyancy.h"
 #include "tests/engine/test_scene.h"
 
 using testscene::addBox;
@@ -355,3 +356,80 @@ TEST(Physics, ContinuousCollisionFollowsABodyTurnedMidStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Depth of the part of a circle of radius r below a line whose area is `area`, by bisection on the
+// circular segment's area.
+float segmentDepth(float r, float area) {
+    double lo = 0.0, hi = 2.0 * r;
+    for (int i = 0; i < 60; ++i) {
+        double s = 0.5 * (lo + hi);
+        double a = r * r * std::acos((r - s) / r) - (r - s) * std::sqrt(2.0 * r * s - s * s);
+        (a < area ? lo : hi) = s;
+    }
+    return static_cast<float>(0.5 * (lo + hi));
+}
+
+struct FloatCase {
+    std::string name;
+    bool ball;
+    float density;
+    float equilibriumY;  // of the body's centre, the surface being y = 0
+};
+
+std::vector<FloatCase> floatCases() {
+    const float r = 0.5f;
+    const float ballDensity = 0.25f;
+    // Archimedes: the wet area times the fluid's density (1) equals the body's mass.
+    const float ballDepth = segmentDepth(r, ballDensity * std::numbers::pi_v<float> * r * r);
+    // A flat 2 x 0.5 raft floats upright: its metacentre lies far above its centre of mass.
+    const float raftDensity = 0.4f;
+    const float raftDraft = raftDensity * 0.5f;
+    return {{"ball", true, ballDensity, r - ballDepth}, {"raft", false, raftDensity, 0.25f - raftDraft}};
+}
+
+}  // namespace
+
+class Floating : public ::testing::TestWithParam<FloatCase> {};
+
+// Dropped at rest above its waterline, a body bobs, is damped by the water's drag and settles where the
+// displaced fluid carries its weight, level and without spinning.
+TEST_P(Floating, SettlesAtTheDepthArchimedesPredicts) {
+    const FloatCase& c = GetParam();
+    Scene scene({0.0f, -g});
+    ktBody* body = scene.body({0.3f, c.equilibriumY + 0.3f});
+    if (c.ball) {
+        ktCircleDef def(c.density, 0.5f);
+        body->createShape(def);
+    } else {
+        ktPolyDef def(c.density, {});
+        def.setAsBox(1.0f, 0.25f);
+        body->createShape(def);
+    }
+    body->setMassFromShapes();
+
+    ktBuoyancy water;
+    water.body = body;
+    water.active = true;
+    water.density = 1.0f;
+    water.linearDrag = 8.0f;
+    water.angularDrag = 2.0f;
+    water.liftDirection = {0.0f, -1.0f};  // against gravity
+    water.surfaceLevel = 0.0f;
+    scene.world.addForceGenerator(&water);
+
+    for (int i = 0; i < 1200; ++i) {
+        scene.world.step(dt, 8, 3);
+    }
+    EXPECT_NEAR(body->worldCenter().y, c.equilibriumY, 0.005f);
+    EXPECT_NEAR(body->worldCenter().x, 0.3f, 0.005f);
+    EXPECT_NEAR(body->linearVelocity.y, 0.0f, 0.005f);
+    EXPECT_NEAR(body->angularVelocity, 0.0f, 1e-3f);
+    if (!c.ball) {
+        EXPECT_NEAR(body->angle(), 0.0f, 1e-3f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, Floating, ::testing::ValuesIn(floatCases()),
+                         [](const ::testing::TestParamInfo<FloatCase>& info) { return info.param.name; });
