@@ -9,14 +9,16 @@
 #include <vector>
 
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
+#include "tests/engine/joint_rig.h"
 #include "tests/engine/test_scene.h"
 
+using jointrig::dt;
+using jointrig::stepRecord;
 using testscene::addCircle;
 using testscene::Scene;
 
 namespace {
 
-constexpr float dt = 1.0f / 60.0f;
 constexpr float g = 10.0f;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float pi = std::numbers::pi_v<float>;
@@ -49,17 +51,6 @@ ktDistanceJoint* createRod(ktWorld& world, const ktDistanceJointDef& def) {
 }
 
 float jointLength(const ktJoint* joint) { return length(joint->getWorldAnchor2() - joint->getWorldAnchor1()); }
-
-ktTimeStep stepRecord(bool warmStarting = true, float dtRatio = 1.0f) {
-    ktTimeStep step;
-    step.dt = dt;
-    step.invDt = 1.0f / dt;
-    step.dtRatio = dtRatio;
-    step.velocityIterations = 10;
-    step.positionIterations = 8;
-    step.warmStarting = warmStarting;
-    return step;
-}
 
 // Times at which x crosses zero upwards, interpolated between samples taken every h seconds.
 std::vector<float> upwardCrossings(const std::vector<float>& x, float h) {

@@ -22,32 +22,12 @@
 using fluidrig::FluidScene;
 using jointrig::dt;
 using jointrig::placeBody;
+using jointrig::rodBetween;
 using jointrig::stepRecord;
+using testscene::contactBetween;
 using testscene::Scene;
 
 namespace {
-
-// A rod that holds the two centres of mass at their current distance.
-ktDistanceJointDef rodBetween(ktBody* a, ktBody* b, bool collideConnected) {
-    ktDistanceJointDef def;
-    def.type = ktJointType::distance;
-    def.body1 = a;
-    def.body2 = b;
-    def.localAnchor1 = a->localCenter();
-    def.localAnchor2 = b->localCenter();
-    def.length = length(b->worldCenter() - a->worldCenter());
-    def.collideConnected = collideConnected;
-    return def;
-}
-
-ktContact* contactBetween(const ktBody* a, const ktBody* b) {
-    for (const ktContactEdge* e = a->contactList; e != nullptr; e = e->next) {
-        if (e->other == b) {
-            return e->contact;
-        }
-    }
-    return nullptr;
-}
 
 std::vector<const ktJoint*> jointsOf(const ktBody* body) {
     std::vector<const ktJoint*> joints;

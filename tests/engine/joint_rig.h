@@ -6,12 +6,26 @@
 
 #include <initializer_list>
 
+#include "kinetra/dynamics/joints/ktDistanceJoint.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "tests/engine/test_scene.h"
 
 namespace jointrig {
 
 inline constexpr float dt = 1.0f / 60.0f;
+
+// A rod that holds the two centres of mass at their current distance.
+inline ktDistanceJointDef rodBetween(ktBody* a, ktBody* b, bool collideConnected) {
+    ktDistanceJointDef def;
+    def.type = ktJointType::distance;
+    def.body1 = a;
+    def.body2 = b;
+    def.localAnchor1 = a->localCenter();
+    def.localAnchor2 = b->localCenter();
+    def.length = length(b->worldCenter() - a->worldCenter());
+    def.collideConnected = collideConnected;
+    return def;
+}
 
 inline ktTimeStep stepRecord(bool warmStarting = false, float dtRatio = 1.0f) {
     ktTimeStep step;

@@ -8,6 +8,7 @@
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktCircle.h"
 #include "kinetra/collision/shapes/ktPolygon.h"
+#include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
@@ -116,6 +117,16 @@ inline int listLength(const ktShape* s) {
         ++n;
     }
     return n;
+}
+
+// The contact between two bodies, or null.
+inline ktContact* contactBetween(const ktBody* a, const ktBody* b) {
+    for (const ktContactEdge* e = a->contactList; e != nullptr; e = e->next) {
+        if (e->other == b) {
+            return e->contact;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace testscene

@@ -7,10 +7,13 @@
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/forces/ktAttractor.h"
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
+#include "tests/engine/joint_rig.h"
 #include "tests/engine/test_scene.h"
 
+using jointrig::rodBetween;
 using testscene::addBox;
 using testscene::addCircle;
+using testscene::contactBetween;
 using testscene::Scene;
 
 namespace {
@@ -61,28 +64,6 @@ ktBody* addBall(Scene& scene, ktVec2 position, float radius = 0.5f) {
     return body;
 }
 
-// A rod between the two centres of mass.
-ktDistanceJointDef rod(ktBody* a, ktBody* b, bool collideConnected) {
-    ktDistanceJointDef def;
-    def.type = ktJointType::distance;
-    def.body1 = a;
-    def.body2 = b;
-    def.localAnchor1 = a->localCenter();
-    def.localAnchor2 = b->localCenter();
-    def.length = length(b->worldCenter() - a->worldCenter());
-    def.collideConnected = collideConnected;
-    return def;
-}
-
-ktContact* contactBetween(const ktBody* a, const ktBody* b) {
-    for (ktContactEdge* e = a->contactList; e != nullptr; e = e->next) {
-        if (e->other == b) {
-            return e->contact;
-        }
-    }
-    return nullptr;
-}
-
 TEST(World, StartsWithAStaticGroundBodyOnly) {
     Scene scene;
     const ktWorld& world = scene.world;
@@ -105,8 +86,8 @@ TEST(World, CreateJointLinksItNewestFirstIntoTheWorldAndBothBodies) {
     Scene scene;
     ktBody* a = addBall(scene, {0.0f, 0.0f});
     ktBody* b = addBall(scene, {5.0f, 0.0f});
-    ktJoint* older = scene.world.createJoint(rod(a, b, true));
-    ktJoint* joint = scene.world.createJoint(rod(b, a, true));
+    ktJoint* older = scene.world.createJoint(rodBetween(a, b, true));
+    ktJoint* joint = scene.world.createJoint(rodBetween(b, a, true));
     EXPECT_EQ(scene.world.jointList, joint);
     EXPECT_EQ(joint->next, older);
     EXPECT_EQ(older->prev, joint);
@@ -162,9 +143,9 @@ TEST(World, DestroyBodySaysGoodbyeToJointsBeforeShapes) {
     }
     ktBody* left = addBall(scene, {-5.0f, 0.0f});
     ktBody* right = addBall(scene, {5.0f, 0.0f});
-    ktJoint* first = scene.world.createJoint(rod(body, left, true));
-    ktJoint* second = scene.world.createJoint(rod(right, body, true));
-    ktJoint* unrelated = scene.world.createJoint(rod(left, right, true));
+    ktJoint* first = scene.world.createJoint(rodBetween(body, left, true));
+    ktJoint* second = scene.world.createJoint(rodBetween(right, body, true));
+    ktJoint* unrelated = scene.world.createJoint(rodBetween(left, right, true));
 
     scene.world.destroyBody(body);
     EXPECT_EQ(log.said, (std::vector<std::string>{"joint", "joint", "shape", "shape", "shape"}));
@@ -191,8 +172,8 @@ TEST(World, DestroyJointWakesBothBodiesAndUnlinksItsEdges) {
     Scene scene;
     ktBody* a = addBall(scene, {0.0f, 0.0f});
     ktBody* b = addBall(scene, {5.0f, 0.0f});
-    ktJoint* older = scene.world.createJoint(rod(a, b, true));
-    ktJoint* joint = scene.world.createJoint(rod(a, b, true));
+    ktJoint* older = scene.world.createJoint(rodBetween(a, b, true));
+    ktJoint* joint = scene.world.createJoint(rodBetween(a, b, true));
     a->sleep();
     b->sleep();
 
@@ -211,7 +192,7 @@ TEST(World, DestroyingAJointThatForbadeCollisionLetsTheBodiesTouchAgain) {
     Scene scene;
     ktBody* a = addBall(scene, {0.0f, 0.0f});
     ktBody* b = addBall(scene, {0.8f, 0.0f});
-    ktJoint* joint = scene.world.createJoint(rod(a, b, false));
+    ktJoint* joint = scene.world.createJoint(rodBetween(a, b, false));
     ASSERT_EQ(contactBetween(a, b), nullptr);
 
     scene.world.destroyJoint(joint);
@@ -331,7 +312,7 @@ TEST(World, ListenersCannotChangeStructureWhileLocked) {
     scene.world.setContactListener(&meddler);
     ktBody* a = addBall(scene, {0.0f, 0.0f});
     ktBody* b = addBall(scene, {0.8f, 0.0f});
-    scene.world.createJoint(rod(a, b, true));
+    scene.world.createJoint(rodBetween(a, b, true));
     const int bodies = scene.world.bodyCount;
 
     scene.world.step(dt, 3, 1);
@@ -355,7 +336,7 @@ struct JoiningListener : ktContactListener {
     void remove(const ktContactPoint&) override {}
     void result(const ktContactResult&) override {
         if (joint == nullptr) {
-            joint = world.createJoint(rod(body1, body2, true));
+            joint = world.createJoint(rodBetween(body1, body2, true));
         }
     }
 
@@ -369,7 +350,7 @@ TEST(World, JointCreatedDuringAStepDoesNotOverflowTheIsland) {
     Scene scene;
     ktBody* c = addBall(scene, {-10.0f, 0.0f});
     ktBody* d = addBall(scene, {-5.0f, 0.0f});
-    scene.world.createJoint(rod(c, d, true));
+    scene.world.createJoint(rodBetween(c, d, true));
     // Newest first: this touching pair seeds the first island.
     addBall(scene, {5.0f, 0.0f});
     addBall(scene, {5.8f, 0.0f});
@@ -401,7 +382,7 @@ struct RodOnContact : ktContactListener {
     }
     void join(ktBody* a, ktBody* b) {
         if (joint == nullptr) {
-            joint = world.createJoint(rod(a, b, false));
+            joint = world.createJoint(rodBetween(a, b, false));
         }
     }
 
@@ -444,7 +425,7 @@ TEST(World, WorldOutlivesTheListenersItWasGiven) {
     scene.world.setDestructionListener(goodbyes);
     ktBody* a = addBall(scene, {0.0f, 0.0f});
     ktBody* b = addBall(scene, {0.8f, 0.0f});
-    scene.world.createJoint(rod(a, b, true));
+    scene.world.createJoint(rodBetween(a, b, true));
     scene.world.step(dt, 3, 1);
     ASSERT_FALSE(listener->added.empty());
     delete listener;
@@ -489,7 +470,7 @@ TEST_P(IslandLinks, OnlyTouchingContactsAndJointsJoinBodiesIntoOneIsland) {
     restless->setAllowSleep(false);
     ktBody* quiet = addBall(scene, c.offset);
     if (c.joined) {
-        scene.world.createJoint(rod(restless, quiet, true));
+        scene.world.createJoint(rodBetween(restless, quiet, true));
     }
     for (int i = 0; i < 60; ++i) {
         scene.world.step(dt, 3, 1);
