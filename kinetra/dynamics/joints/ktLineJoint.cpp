@@ -64,11 +64,11 @@ void ktLineJoint::setMaxMotorForce(float force) {
 }
 
 void ktLineJoint::buildK() {
-    const float m1 = invMass1, i1 = invInertia1, m2 = invMass2, i2 = invInertia2;
-    K.col1.x = m1 + m2 + i1 * (s1 * s1) + i2 * (s2 * s2);
+    const float i1 = invInertia1, i2 = invInertia2;
+    K.col1.x = slideRowMass(*this, s1, s2);
     K.col2.x = i1 * s1 * a1 + i2 * s2 * a2;
     K.col1.y = K.col2.x;
-    K.col2.y = m1 + m2 + i1 * (a1 * a1) + i2 * (a2 * a2);
+    K.col2.y = slideRowMass(*this, a1, a2);
 }
 
 void ktLineJoint::applyImpulse(const ktVec2& imp, ktVec2& v1, float& w1, ktVec2& v2, float& w2) const {
@@ -88,31 +88,17 @@ void ktLineJoint::prepareConstraints(ktTimeStep step) {
     invInertia1 = body1->inverseInertia;
     invMass2 = body2->inverseMass;
     invInertia2 = body2->inverseInertia;
-    const float m1 = invMass1, i1 = invInertia1, m2 = invMass2, i2 = invInertia2;
     ktVec2 r1 = anchorArm(body1->transform.rotation, localAnchor1, localCenter1);
     ktVec2 r2 = anchorArm(body2->transform.rotation, localAnchor2, localCenter2);
     ktVec2 d = body2->sweep.center + r2 - body1->sweep.center - r1;
 
-    axis = mul(body1->transform.rotation, localXAxis1);
-    a1 = cross(d + r1, axis);
-    a2 = cross(r2, axis);
-    motorMass = effectiveMass(m1 + m2 + i1 * (a1 * a1) + i2 * (a2 * a2));
-
-    perp = mul(body1->transform.rotation, localYAxis1);
-    s1 = cross(d + r1, perp);
-    s2 = cross(r2, perp);
+    slideRow(body1->transform.rotation, localXAxis1, d, r1, r2, axis, a1, a2);
+    motorMass = effectiveMass(slideRowMass(*this, a1, a2));
+    slideRow(body1->transform.rotation, localYAxis1, d, r1, r2, perp, s1, s2);
 
     buildK();
 
-    if (limitEnabled) {
-        bool reset = false;
-        limitState = nextLimitState(limitState, dot(axis, d), lowerTranslation, upperTranslation,
-                                    2.0f * linearSlop, reset);
-        if (reset) {
-            impulse.y = 0.0f;
-        }
-    } else {
-        // A disabled limit keeps its state but must not push on through warm starting.
+    if (advanceSlideLimit(limitState, limitEnabled, dot(axis, d), lowerTranslation, upperTranslation)) {
         impulse.y = 0.0f;
     }
 
@@ -136,21 +122,8 @@ void ktLineJoint::solveVelocityPass(ktTimeStep step) {
     float w1 = body1->angularVelocity;
     ktVec2 v2 = body2->linearVelocity;
     float w2 = body2->angularVelocity;
-    const float m1 = invMass1, i1 = invInertia1, m2 = invMass2, i2 = invInertia2;
 
-    if (motorEnabled && limitState != ktLimitState::equal) {
-        float cdot = dot(axis, v2 - v1) + a2 * w2 - a1 * w1;
-        float candidate = motorImpulse + motorMass * (motorSpeed - cdot);
-        float maxImpulse = step.dt * maxMotorForce;
-        float old = motorImpulse;
-        motorImpulse = ktMax(ktMin(candidate, maxImpulse), -maxImpulse);
-        float f = motorImpulse - old;
-        ktVec2 p = f * axis;
-        v1 -= m1 * p;
-        w1 -= i1 * f * a1;
-        v2 += m2 * p;
-        w2 += i2 * f * a2;
-    }
+    solveSlideMotor(*this, step.dt, v1, w1, v2, w2);
 
     float cdot1 = dot(perp, v2 - v1) + s2 * w2 - s1 * w1;
 
@@ -191,15 +164,11 @@ bool ktLineJoint::solvePositionPass(float) {
 
     ktSlideLimitError limit;
     if (limitEnabled) {
-        axis = mul(rotation1, localXAxis1);
-        a1 = cross(d + r1, axis);
-        a2 = cross(r2, axis);
+        slideRow(rotation1, localXAxis1, d, r1, r2, axis, a1, a2);
         limit = slideLimitError(dot(axis, d), lowerTranslation, upperTranslation);
     }
 
-    perp = mul(rotation1, localYAxis1);
-    s1 = cross(d + r1, perp);
-    s2 = cross(r2, perp);
+    slideRow(rotation1, localYAxis1, d, r1, r2, perp, s1, s2);
     float c = dot(perp, d);
     float linearError = ktMax(limit.error, std::fabs(c));
 

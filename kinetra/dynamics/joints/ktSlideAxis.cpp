@@ -27,6 +27,27 @@ float slideSpeed(const ktBody* body1, const ktBody* body2, const ktVec2& localAn
            dot(axis, body2->linearVelocity + cross(w2, r2) - body1->linearVelocity - cross(w1, r1));
 }
 
+void slideRow(const ktMat2x2& rotation1, const ktVec2& localDirection, const ktVec2& d, const ktVec2& r1,
+              const ktVec2& r2, ktVec2& direction, float& lever1, float& lever2) {
+    direction = mul(rotation1, localDirection);
+    lever1 = cross(d + r1, direction);
+    lever2 = cross(r2, direction);
+}
+
+float slideRowMass(const ktJoint& joint, float lever1, float lever2) {
+    return joint.invMass1 + joint.invMass2 + joint.invInertia1 * (lever1 * lever1) +
+           joint.invInertia2 * (lever2 * lever2);
+}
+
+bool advanceSlideLimit(ktLimitState& state, bool enabled, float translation, float lower, float upper) {
+    if (!enabled) {
+        return true;
+    }
+    bool reset = false;
+    state = nextLimitState(state, translation, lower, upper, 2.0f * linearSlop, reset);
+    return reset;
+}
+
 ktSlideLimitError slideLimitError(float translation, float lower, float upper) {
     ktSlideLimitError limit;
     if (std::fabs(upper - lower) < 2.0f * linearSlop) {
