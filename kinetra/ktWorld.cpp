@@ -66,10 +66,13 @@ bool staticOrAsleep(const ktBody* body) { return body->isStatic || body->isSleep
 }  // namespace
 
 ktWorld::ktWorld(const ktAABB& worldAABB, ktVec2 gravity_, bool allowSleep_)
+    : ktWorld(worldAABB, gravity_, allowSleep_, maxProxies, maxPairs) {}
+
+ktWorld::ktWorld(const ktAABB& worldAABB, ktVec2 gravity_, bool allowSleep_, int proxyCapacity, int pairCapacity)
     : gravity(gravity_), allowSleep(allowSleep_) {
     forceRegistry = std::make_unique<ktForceRegistry>();
     contactManager = std::make_unique<ktContactManager>(this);
-    broadPhase = std::make_unique<ktBroadPhase>(worldAABB, contactManager.get());
+    broadPhase = std::make_unique<ktBroadPhase>(worldAABB, contactManager.get(), proxyCapacity, pairCapacity);
     groundBody = createBody(ktBodyDef(ktVec2(0.0f, 0.0f), 0.0f));
 }
 
@@ -507,7 +510,7 @@ int ktWorld::raycast(const ktSegment& segment, std::vector<ktShape*>& shapes, bo
     };
     std::vector<Hit> hits;
     ktAABB box{ktMin(segment.start, segment.end), ktMax(segment.start, segment.end)};
-    for (ktShape* shape : query(box, maxProxies)) {
+    for (ktShape* shape : query(box, broadPhase->proxyCapacity())) {
         // Fluid particles belong to no body and are never hit.
         if (shape == nullptr || shape->body == nullptr ||
             (contactFilter != nullptr && !contactFilter->rayCollide(userData, shape))) {
