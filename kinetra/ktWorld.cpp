@@ -347,6 +347,7 @@ void ktWorld::clearMarks(uint32_t contactMarks) {
 
 void ktWorld::solve(const ktTimeStep& step) {
     prepareIsland(contactCount, jointCount);
+    island->useSolver(solverMode, solverThreads);
     clearMarks(ktContact::islandFlag);
 
     const uint32_t notSeeds = ktBody::islandFlag | ktBody::sleepFlag | ktBody::frozenFlag;
