@@ -1,6 +1,7 @@
 #include "kinetra/ktWorld.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"
@@ -187,6 +188,8 @@ void ktWorld::destroyJoint(ktJoint* joint) {
         }
         other = nextJoint;
     }
+    // A step that threw left its refilters pending; they must not reach a joint that is gone.
+    std::erase(pendingRefilters, joint);
     bool collideConnected = joint->collideConnected;
     if (joint->prev != nullptr) {
         joint->prev->next = joint->next;

@@ -18,6 +18,19 @@ namespace {
 
 bool staticOrAsleep(const ktBody* body) { return body->isStatic || body->isSleeping(); }
 
+// Holds the world locked for one step and unlocks it however the step ends, so that a step that
+// throws (a full pair pool, a throwing listener) leaves a world that takes changes and steps again.
+class StepLock {
+public:
+    explicit StepLock(bool& flag) : locked(flag) { locked = true; }
+    ~StepLock() { locked = false; }
+    StepLock(const StepLock&) = delete;
+    StepLock& operator=(const StepLock&) = delete;
+
+private:
+    bool& locked;
+};
+
 }  // namespace
 
 void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
@@ -25,7 +38,7 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
     if (locked) {
         return;
     }
-    locked = true;
+    StepLock lock(locked);
 
     ktTimeStep step;
     step.dt = dt;
@@ -45,7 +58,6 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
     }
     previousInvDt = step.invDt;
     refilterPending();
-    locked = false;
 }
 
 void ktWorld::solve(const ktTimeStep& step) {
