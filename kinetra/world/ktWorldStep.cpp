@@ -11,6 +11,7 @@
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktIsland.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/world/ktImpactTime.h"
 
 // The step in its phases: collide, forces, solve, continuous pass, deferred work.
 
@@ -136,11 +137,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
                     t0 = b1->sweep.startTime;
                     b2->sweep.advance(t0);
                 }
-                toi = timeOfImpact(c->shape1, b1->sweep, c->shape2, b2->sweep);
-                if (toi > 0.0f && toi < 1.0f) {
-                    // From a fraction of the rest of the step to a fraction of the whole step.
-                    toi = ktMin((1.0f - toi) * t0 + toi, 1.0f);
-                }
+                toi = kinetra::detail::impactFraction(timeOfImpact(c->shape1, b1->sweep, c->shape2, b2->sweep), t0);
                 c->setToi(toi);
                 c->flags |= ktContact::toiFlag;
             }
