@@ -93,6 +93,9 @@ Render::Render(ktWorld* world_, Ship* humanShip_, Ship* aiShip_, Human* human, c
     platform::setWindowTitle("Starjoust");
     platform::enableStickyKeys();
     platform::setKeyCallback(onKey);
+    if (settings.hz > 0.0f) {
+        pacer.emplace(settings.hz);
+    }
 }
 
 Render::~Render() {
@@ -104,6 +107,9 @@ void Render::update() {
     platform::swapInterval(1);
     drawScene();
     platform::swapBuffers();
+    if (pacer) {
+        pacer->wait();
+    }
     running = platform::windowOpened();
 }
 
