@@ -106,6 +106,8 @@ Render::~Render() {
 void Render::update() {
     platform::swapInterval(1);
     drawScene();
+    // One flush per frame: a flush per shape makes a software rasteriser start on every shape alone.
+    glFlush();
     platform::swapBuffers();
     if (pacer) {
         pacer->wait();
@@ -139,7 +141,6 @@ void Render::drawScene() {
             for (ktShape* shape = body->shapeList; shape != nullptr; shape = shape->next) {
                 drawShape(*shape, body->transform, color, settings.drawCoreShapes);
                 glLoadIdentity();
-                glFlush();
             }
         }
     }
