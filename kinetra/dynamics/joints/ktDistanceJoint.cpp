@@ -7,6 +7,8 @@
 #include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
 // impulse, gamma and bias start at 0 from their initialisers.
 ktDistanceJoint::ktDistanceJoint(const ktDistanceJointDef& def)
     : ktJoint(def),

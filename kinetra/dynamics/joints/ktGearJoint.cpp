@@ -7,6 +7,8 @@
 #include "kinetra/dynamics/joints/ktRevoluteJoint.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
 namespace {
 
 // One coupled joint as the gear sees it.

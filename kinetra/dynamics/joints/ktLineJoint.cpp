@@ -7,6 +7,17 @@
 #include "kinetra/dynamics/joints/ktSlideAxis.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
+namespace {
+
+// Rows perpendicular and axial.
+ConstraintRows lineRows(const ktLineJoint& joint) {
+    return slideRows(joint, {0, joint.s1, joint.s2}, {1, joint.a1, joint.a2});
+}
+
+}  // namespace
+
 // axis, perp, impulse, motorMass and motorImpulse start at 0 from their initialisers.
 ktLineJoint::ktLineJoint(const ktLineJointDef& def)
     : ktJoint(def),
@@ -130,7 +141,7 @@ void ktLineJoint::solveVelocityPass(ktTimeStep step) {
     if (limitEnabled && limitState != ktLimitState::inactive) {
         float cdot2 = dot(axis, v2 - v1) + a2 * w2 - a1 * w1;
         ktVec2 f1 = impulse;
-        impulse += solveConstraint(K, -ktVec2(cdot1, cdot2));
+        impulse += solveConstraint(K, -ktVec2(cdot1, cdot2), lineRows(*this));
         if (limitState == ktLimitState::atLower) {
             impulse.y = ktMax(impulse.y, 0.0f);
         } else if (limitState == ktLimitState::atUpper) {
@@ -173,7 +184,7 @@ bool ktLineJoint::solvePositionPass(float) {
     float linearError = ktMax(limit.error, std::fabs(c));
 
     buildK();
-    ktVec2 imp = limit.active ? solveConstraint(K, -ktVec2(c, limit.correction))
+    ktVec2 imp = limit.active ? solveConstraint(K, -ktVec2(c, limit.correction), lineRows(*this))
                               : ktVec2(perpendicularImpulse(-c), 0.0f);
 
     applyImpulse(imp, c1, theta1, c2, theta2);

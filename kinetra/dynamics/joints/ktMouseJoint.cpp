@@ -5,6 +5,8 @@
 #include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
 namespace {
 
 // A fixed damping of the dragged body's spin, every step.

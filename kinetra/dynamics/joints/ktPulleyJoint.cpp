@@ -7,6 +7,8 @@
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/ktWorld.h"
 
+using namespace kinetra::detail;
+
 namespace {
 
 // The shortest length each side of the rope keeps.

@@ -2,10 +2,14 @@
 
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
+#include "kinetra/dynamics/joints/ktJointSolve.h"
 
 class ktBody;
 
-// What the joints that slide body2 along an axis fixed in body1 (prismatic, line) share.
+// What the joints that slide body2 along an axis fixed in body1 (prismatic, line) share. Internal
+// to the joints.
+
+namespace kinetra::detail {
 
 // How far anchor 2 stands from anchor 1 along the axis.
 float slideTranslation(const ktBody* body1, const ktBody* body2, const ktVec2& localAnchor1,
@@ -22,6 +26,10 @@ void slideRow(const ktMat2x2& rotation1, const ktVec2& localDirection, const ktV
 
 // The row's diagonal entry of K from the joint's cached inverse masses.
 float slideRowMass(const ktJoint& joint, float lever1, float lever2);
+
+// The rows of the joint's K, with its cached inverse masses.
+ConstraintRows slideRows(const ktJoint& joint, const ConstraintRow& row0, const ConstraintRow& row1,
+                         const ConstraintRow& row2 = {});
 
 // Moves the limit state on for this step. True when the accumulated limit impulse is to be
 // dropped, which a disabled limit's always is: it keeps its state but must not push on through
@@ -58,3 +66,5 @@ struct ktSlideLimitError {
 };
 
 ktSlideLimitError slideLimitError(float translation, float lower, float upper);
+
+}  // namespace kinetra::detail
