@@ -17,6 +17,11 @@ constexpr float floatConditionLimit = 1e-3f;
 // The same share in double, below which the matrix counts as singular.
 constexpr double doubleConditionLimit = 64.0 * std::numeric_limits<double>::epsilon();
 
+float& entry(ktVec3& column, int row) { return row == 0 ? column.x : row == 1 ? column.y : column.z; }
+float& entry(ktMat3x3& m, int row, int column) {
+    return entry(column == 0 ? m.col1 : column == 1 ? m.col2 : m.col3, row);
+}
+
 double entryOf(const ConstraintRows& rows, int a, int c) {
     const ConstraintRow& p = rows.row[a];
     const ConstraintRow& q = rows.row[c];
@@ -89,15 +94,6 @@ ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows&
     solveInDouble(rows, dropped, {rhs.x, rhs.y, 0.0}, x);
     return {x[0], x[1]};
 }
-
-namespace {
-
-float& entry(ktVec3& column, int row) { return row == 0 ? column.x : row == 1 ? column.y : column.z; }
-float& entry(ktMat3x3& m, int row, int column) {
-    return entry(column == 0 ? m.col1 : column == 1 ? m.col2 : m.col3, row);
-}
-
-}  // namespace
 
 ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b, const ConstraintRows& rows) {
     ktMat3x3 m = k;

@@ -173,7 +173,7 @@ bool ktLineJoint::solvePositionPass(float) {
     ktVec2 r2 = anchorArm(rotation2, localAnchor2, localCenter2);
     ktVec2 d = c2 + r2 - c1 - r1;
 
-    ktSlideLimitError limit;
+    SlideLimitError limit;
     if (limitEnabled) {
         slideRow(rotation1, localXAxis1, d, r1, r2, axis, a1, a2);
         limit = slideLimitError(dot(axis, d), lowerTranslation, upperTranslation);

@@ -55,8 +55,8 @@ bool advanceSlideLimit(ktLimitState& state, bool enabled, float translation, flo
     return reset;
 }
 
-ktSlideLimitError slideLimitError(float translation, float lower, float upper) {
-    ktSlideLimitError limit;
+SlideLimitError slideLimitError(float translation, float lower, float upper) {
+    SlideLimitError limit;
     if (std::fabs(upper - lower) < 2.0f * linearSlop) {
         // Limits this close hold the translation between them.
         float offset = translation - 0.5f * (lower + upper);

@@ -59,12 +59,12 @@ void solveSlideMotor(SlideJoint& joint, float dt, ktVec2& v1, float& w1, ktVec2&
 }
 
 // One position correction of a translation beyond its limits.
-struct ktSlideLimitError {
+struct SlideLimitError {
     float correction = 0.0f;  // position error of the axial row, clamped to one pass
     float error = 0.0f;       // how far the limits are violated
     bool active = false;
 };
 
-ktSlideLimitError slideLimitError(float translation, float lower, float upper);
+SlideLimitError slideLimitError(float translation, float lower, float upper);
 
 }  // namespace kinetra::detail
