@@ -59,6 +59,13 @@ float sideRow(const ktBody* body, const ktBody* ground, const ktPrismaticJoint* 
 
 }  // namespace
 
+void ktGearJointDef::initialize(ktJoint* first, ktJoint* second, float r) {
+    join(ktJointType::gear, first->getBody2(), second->getBody2());
+    joint1 = first;
+    joint2 = second;
+    ratio = r;
+}
+
 ktGearJoint::ktGearJoint(const ktGearJointDef& def) : ktJoint(def) {
     GearSide side1 = readSide(def.joint1);
     GearSide side2 = readSide(def.joint2);

@@ -47,6 +47,13 @@ ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b, const ConstraintRows&
 // The upper-left 2x2 block of k (rows 0 and 1) solved for b.
 ktVec2 solveUpperBlock(const ktMat3x3& k, const ktVec2& b, const ConstraintRows& rows);
 
+// Anchors both bodies of a definition at one world point.
+template <class Def>
+void anchorBothAt(Def& def, const ktVec2& anchor) {
+    def.localAnchor1 = def.body1->localPoint(anchor);
+    def.localAnchor2 = def.body2->localPoint(anchor);
+}
+
 // 1 / k, or 0 when k is 0: the effective mass of a row that nothing can move.
 inline float effectiveMass(float k) { return k != 0.0f ? 1.0f / k : 0.0f; }
 

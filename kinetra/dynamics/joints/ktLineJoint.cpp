@@ -18,6 +18,11 @@ ConstraintRows lineRows(const ktLineJoint& joint) {
 
 }  // namespace
 
+void ktLineJointDef::initialize(ktBody* b1, ktBody* b2, const ktVec2& anchor, const ktVec2& axis) {
+    join(ktJointType::line, b1, b2);
+    anchorSlideAt(*this, anchor, axis);
+}
+
 // axis, perp, impulse, motorMass and motorImpulse start at 0 from their initialisers.
 ktLineJoint::ktLineJoint(const ktLineJointDef& def)
     : ktJoint(def),

@@ -19,6 +19,12 @@ ConstraintRows prismaticRows(const ktPrismaticJoint& joint) {
 
 }  // namespace
 
+void ktPrismaticJointDef::initialize(ktBody* b1, ktBody* b2, const ktVec2& anchor, const ktVec2& axis) {
+    join(ktJointType::prismatic, b1, b2);
+    anchorSlideAt(*this, anchor, axis);
+    referenceAngle = b2->angle() - b1->angle();
+}
+
 // impulse, motorMass, motorImpulse, axis and perp start at 0 from their initialisers.
 ktPrismaticJoint::ktPrismaticJoint(const ktPrismaticJointDef& def)
     : ktJoint(def),

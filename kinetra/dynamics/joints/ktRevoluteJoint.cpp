@@ -21,6 +21,12 @@ ConstraintRows pinRows(const ktBody* body1, const ktBody* body2, const ktVec2& r
 
 }  // namespace
 
+void ktRevoluteJointDef::initialize(ktBody* b1, ktBody* b2, const ktVec2& anchor) {
+    join(ktJointType::revolute, b1, b2);
+    anchorBothAt(*this, anchor);
+    referenceAngle = b2->angle() - b1->angle();
+}
+
 // impulse and motorImpulse start at 0 from their initialisers.
 ktRevoluteJoint::ktRevoluteJoint(const ktRevoluteJointDef& def)
     : ktJoint(def),

@@ -11,6 +11,15 @@ class ktBody;
 
 namespace kinetra::detail {
 
+// Anchors a slide definition's bodies at the world point anchor with its axis along the world
+// direction axis, turned to unit length.
+template <class SlideDef>
+void anchorSlideAt(SlideDef& def, const ktVec2& anchor, ktVec2 axis) {
+    anchorBothAt(def, anchor);
+    axis.normalize();
+    def.localAxis1 = def.body1->localVector(axis);
+}
+
 // How far anchor 2 stands from anchor 1 along the axis.
 float slideTranslation(const ktBody* body1, const ktBody* body2, const ktVec2& localAnchor1,
                        const ktVec2& localAnchor2, const ktVec2& localAxis1);
