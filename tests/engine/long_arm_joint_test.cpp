@@ -32,20 +32,10 @@ ktVec2 direction(int k) {
     return {std::cos(angle), std::sin(angle)};
 }
 
-ktRevoluteJointDef pinDef(ktBody* body1, ktBody* body2, ktVec2 pivot) {
-    ktRevoluteJointDef def;
-    def.type = ktJointType::revolute;
-    def.body1 = body1;
-    def.body2 = body2;
-    def.localAnchor1 = body1->localPoint(pivot);
-    def.localAnchor2 = body2->localPoint(pivot);
-    def.referenceAngle = body2->angle() - body1->angle();
-    return def;
-}
-
 // A pin whose equal limits hold the relative angle: a weld.
 ktRevoluteJointDef weldDef(ktBody* body1, ktBody* body2, ktVec2 pivot) {
-    ktRevoluteJointDef def = pinDef(body1, body2, pivot);
+    ktRevoluteJointDef def;
+    def.initialize(body1, body2, pivot);
     def.enableLimit = true;
     def.lowerAngle = 0.0f;
     def.upperAngle = 0.0f;
@@ -55,13 +45,7 @@ ktRevoluteJointDef weldDef(ktBody* body1, ktBody* body2, ktVec2 pivot) {
 // A slide along worldAxis whose equal limits hold the translation at 0.
 ktPrismaticJointDef heldSlideDef(ktBody* body1, ktBody* body2, ktVec2 anchor, ktVec2 worldAxis) {
     ktPrismaticJointDef def;
-    def.type = ktJointType::prismatic;
-    def.body1 = body1;
-    def.body2 = body2;
-    def.localAnchor1 = body1->localPoint(anchor);
-    def.localAnchor2 = body2->localPoint(anchor);
-    def.localAxis1 = body1->localVector(worldAxis);
-    def.referenceAngle = body2->angle() - body1->angle();
+    def.initialize(body1, body2, anchor, worldAxis);
     def.enableLimit = true;
     def.lowerTranslation = 0.0f;
     def.upperTranslation = 0.0f;
@@ -70,8 +54,7 @@ ktPrismaticJointDef heldSlideDef(ktBody* body1, ktBody* body2, ktVec2 anchor, kt
 
 ktGearJointDef gearDef(ktJoint* joint1, ktJoint* joint2) {
     ktGearJointDef def;
-    def.joint1 = joint1;
-    def.joint2 = joint2;
+    def.initialize(joint1, joint2, 1.0f);
     return def;
 }
 
@@ -231,12 +214,7 @@ TEST(LongArmHold, LineJointPendulumKeepsItsPivotAndEnergy) {
             ktBody* b = placeBody(scene, box, {0.0f, 0.0f});
             ktVec2 pivot = arm * direction(k);
             ktLineJointDef def;
-            def.type = ktJointType::line;
-            def.body1 = scene.world.groundBody;
-            def.body2 = b;
-            def.localAnchor1 = pivot;
-            def.localAnchor2 = pivot;
-            def.localAxis1 = {1.0f, 0.0f};
+            def.initialize(scene.world.groundBody, b, pivot, {1.0f, 0.0f});
             def.enableLimit = true;
             def.lowerTranslation = 0.0f;
             def.upperTranslation = 0.0f;
