@@ -101,6 +101,8 @@ public:
     ktShape* shapeList = nullptr;
     int shapeCount = 0;
     int islandIndex = 0;
+    // Scratch of the contact solver while it orders an island's constraints.
+    int solverLevel = 0;
 
 private:
     void attachShape(ktShape* shape);
