@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "kinetra/collision/ktCollision.h"
@@ -71,6 +72,14 @@ public:
     virtual bool updateShapeProxies();
     void updateTransform() {
         transform.rotation = ktMat2x2::fromAngle(sweep.angle);
+        transform.position = sweep.center - mul(transform.rotation, sweep.localCenter);
+    }
+    // updateTransform for a body whose angle was previousAngle when the rotation was last computed: the
+    // same angle bits give the same rotation, so its sine and cosine are not computed again.
+    void updateTransform(float previousAngle) {
+        if (std::bit_cast<uint32_t>(previousAngle) != std::bit_cast<uint32_t>(sweep.angle)) {
+            transform.rotation = ktMat2x2::fromAngle(sweep.angle);
+        }
         transform.position = sweep.center - mul(transform.rotation, sweep.localCenter);
     }
     virtual bool jointPreventsCollision(const ktBody* other) const;

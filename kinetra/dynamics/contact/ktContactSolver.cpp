@@ -341,11 +341,11 @@ bool ktContactSolver::solvePositionPass(float baumgarte) {
             const float angle1 = b1->sweep.angle;
             b1->sweep.center -= e1 * push;
             b1->sweep.angle -= f1 * cross(r1, push);
-            b1->updateTransform();
+            b1->updateTransform(angle1);
             const float angle2 = b2->sweep.angle;
             b2->sweep.center += e2 * push;
             b2->sweep.angle += f2 * cross(r2, push);
-            b2->updateTransform();
+            b2->updateTransform(angle2);
         }
     }
     return minSeparation >= -1.5f * linearSlop;
