@@ -55,4 +55,5 @@
 #include "kinetra/dynamics/ktIsland.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
 
+#include "kinetra/ktDebugDraw.h"
 #include "kinetra/ktWorld.h"
