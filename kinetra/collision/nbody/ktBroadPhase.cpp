@@ -237,7 +237,7 @@ void ktBroadPhase::moveProxy(int proxyId, const ktAABB& box) {
     }
     // Running out of pairs half-way would leave the bounds unsorted, so such a move is refused
     // before any change; counting is needed only once fewer pairs are free than there are proxies.
-    const int freePairs = maxPairs - pairManager.pairCount;
+    const int freePairs = pairManager.pairCapacity() - pairManager.pairCount;
     if (freePairs < proxyCount && newPairCount(proxyId, newValues) > freePairs) {
         throw std::runtime_error("Too many pairs");
     }
