@@ -19,7 +19,7 @@ endfunction()
 # A find_package of these leaves its entries in the cache; an engine-only configure has none.
 function(expect_no_lookups build_dir)
     file(STRINGS ${build_dir}/CMakeCache.txt lookups
-         REGEX "^_?(OPENGL|OpenGL|glfw3|GLFW3|GTest|GTEST|benchmark|Python3|PKG_CONFIG)_")
+         REGEX "^_?(OPENGL|OpenGL|glfw3|GLFW3|GTest|GTEST|benchmark|Python3|PKG_CONFIG|CHIPMUNK)_")
     if(lookups)
         message(FATAL_ERROR "${build_dir} looked for what the engine does not need:\n${lookups}")
     endif()
