@@ -60,10 +60,13 @@ void deleteShapes(ktBody* body, ktBroadPhase* broadPhase, ktDestructionListener*
 }  // namespace
 
 ktWorld::ktWorld(const ktAABB& worldAABB, ktVec2 gravity_, bool allowSleep_)
+    : ktWorld(worldAABB, gravity_, allowSleep_, maxProxies, maxPairs) {}
+
+ktWorld::ktWorld(const ktAABB& worldAABB, ktVec2 gravity_, bool allowSleep_, int proxyCapacity, int pairCapacity)
     : gravity(gravity_), allowSleep(allowSleep_) {
     forceRegistry = std::make_unique<ktForceRegistry>();
     contactManager = std::make_unique<ktContactManager>(this);
-    broadPhase = std::make_unique<ktBroadPhase>(worldAABB, contactManager.get());
+    broadPhase = std::make_unique<ktBroadPhase>(worldAABB, contactManager.get(), proxyCapacity, pairCapacity);
     groundBody = createBody(ktBodyDef(ktVec2(0.0f, 0.0f), 0.0f));
 }
 
