@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -75,6 +76,33 @@ TEST(Recording, BadLinesAreErrorsNamingTheLine) {
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const RecordingError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.line, 0), 0u) << error.what() << " for: " << c.text;
+        }
+    }
+}
+
+TEST(Recording, DamagedFilesEitherReadOrFailCleanly) {
+    const std::string valid = "starjoust-recording 1\nseed 7\nkey 0 283 1\nkey 12 285 1\nkey 12 285 0\nend 40\n";
+    std::mt19937 random(8);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string text = valid;
+        for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+                case 0: text[at] = static_cast<char>(random()); break;
+                case 1: text.erase(at, 1 + random() % 8); break;
+                default: text.insert(at, std::string(1 + random() % 3, static_cast<char>(random()))); break;
+            }
+            if (text.empty()) {
+                text = "x";
+            }
+        }
+        std::istringstream file(text);
+        try {
+            const Recording read = readRecording(file);
+            for (size_t i = 1; i < read.events.size(); ++i) {
+                ASSERT_LE(read.events[i - 1].frame, read.events[i].frame) << text;
+            }
+        } catch (const RecordingError&) {
         }
     }
 }

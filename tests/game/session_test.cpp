@@ -123,9 +123,9 @@ TEST(Session, SteppedRunAdvancesByTheLinesOfItsInputAndReportsEachBatch) {
     std::ostringstream reported;
     plan.steps = &two;
     plan.progress = &reported;
-    Session short_(ended.melee, plan);
-    play(ended.melee, short_, [](uint64_t, Session&) {});
-    EXPECT_EQ(short_.frames(), 2u);
+    Session brief(ended.melee, plan);
+    play(ended.melee, brief, [](uint64_t, Session&) {});
+    EXPECT_EQ(brief.frames(), 2u);
     EXPECT_EQ(reported.str(), "2\n");
 }
 
