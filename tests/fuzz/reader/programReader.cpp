@@ -46,13 +46,15 @@ float longestJointArm(const ktWorld& world) {
     return longest;
 }
 
-bool farBodies(const ktWorld& world) {
+// Rays meeting shapes at coordinates near 1e19 overflow and report a hit with lambda NaN.
+bool far(const ktVec2& p) { return std::fabs(p.x) > 1e15f || std::fabs(p.y) > 1e15f; }
+
+bool farRay(const ktWorld& world, const ktSegment& segment) {
+    bool anyFar = far(segment.start) || far(segment.end);
     for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
-        if (std::fabs(b->worldCenter().x) > 1e18f || std::fabs(b->worldCenter().y) > 1e18f) {
-            return true;
-        }
+        anyFar = anyFar || far(b->worldCenter());
     }
-    return false;
+    return anyFar;
 }
 
 }  // namespace known
@@ -97,7 +99,10 @@ private:
     // Draws
     float coordinate();
     ktVec2 point() { return {coordinate(), coordinate()}; }
+    // Braced lists draw left to right; arguments of a call have no fixed order, so draws that feed one
+    // call are made into locals first.
     ktVec2 offset(float reach) { return {in_.range(-reach, reach), in_.range(-reach, reach)}; }
+    ktVec2 above() { return {in_.range(-5.0f, 5.0f), in_.range(1.0f, 20.0f)}; }
     float angle() { return in_.range(-4.0f * std::numbers::pi_v<float>, 4.0f * std::numbers::pi_v<float>); }
     ktVec2 direction() {
         float a = angle();
@@ -226,7 +231,7 @@ void ProgramReader::check(const char* after) {
         }
         reportFinding(std::string("after ") + after + ": " + broken);
     }
-    longestArm_ = known::longestJointArm(world_);
+    longestArm_ = std::max(longestArm_, known::longestJointArm(world_));
 }
 
 void ProgramReader::run() {
@@ -364,7 +369,8 @@ void ProgramReader::createBody() {
     if (world_.bodyCount >= maxBodies) {
         return;
     }
-    ktBodyDef def(point(), angle());
+    ktVec2 position = point();
+    ktBodyDef def(position, angle());
     if (in_.flag()) {
         def.linearDamping = in_.unit();
         def.angularDamping = in_.unit();
@@ -387,7 +393,8 @@ void ProgramReader::createBody() {
 }
 
 void ProgramReader::addCircle(ktBody* body) {
-    ktCircleDef def(in_.range(0.0f, 3.0f), in_.range(0.05f, 4.0f));
+    float density = in_.range(0.0f, 3.0f);
+    ktCircleDef def(density, in_.range(0.05f, 4.0f));
     def.localPosition = in_.pick(4) == 0 ? offset(20.0f) : offset(2.0f);
     material(def);
     body->createShape(def);
@@ -396,7 +403,10 @@ void ProgramReader::addCircle(ktBody* body) {
 void ProgramReader::addPolygon(ktBody* body) {
     ktPolyDef def(in_.range(0.0f, 3.0f), {});
     if (in_.flag()) {
-        def.setAsBox(in_.range(0.05f, 5.0f), in_.range(0.05f, 5.0f), offset(3.0f), angle());
+        float halfWidth = in_.range(0.05f, 5.0f);
+        float halfHeight = in_.range(0.05f, 5.0f);
+        ktVec2 center = offset(3.0f);
+        def.setAsBox(halfWidth, halfHeight, center, angle());
     } else {
         // Corners on an ellipse in order, convex unless the jitter breaks it.
         int n = 3 + in_.pick(8);
@@ -460,9 +470,11 @@ void ProgramReader::move(ktBody* body) {
         return;
     }
     switch (in_.pick(3)) {
-        case 0:
-            body->setTransform(point(), angle());
+        case 0: {
+            ktVec2 position = point();
+            body->setTransform(position, angle());
             break;
+        }
         case 1:
             body->setCenterPosition(point());
             break;
@@ -625,8 +637,8 @@ void ProgramReader::createJoint() {
             ktPulleyJointDef def;
             ktVec2 a1 = c1 + offset(2.0f);
             ktVec2 a2 = c2 + offset(2.0f);
-            def.groundAnchor1 = a1 + ktVec2(in_.range(-5.0f, 5.0f), in_.range(1.0f, 20.0f));
-            def.groundAnchor2 = a2 + ktVec2(in_.range(-5.0f, 5.0f), in_.range(1.0f, 20.0f));
+            def.groundAnchor1 = a1 + above();
+            def.groundAnchor2 = a2 + above();
             def.localAnchor1 = body1->localPoint(a1);
             def.localAnchor2 = body2->localPoint(a2);
             def.ratio = in_.range(0.2f, 5.0f);
@@ -661,7 +673,8 @@ void ProgramReader::createJoint() {
             ktGearJointDef def;
             def.joint1 = joint1;
             def.joint2 = joint2;
-            def.ratio = (in_.flag() ? 1.0f : -1.0f) * in_.range(0.2f, 5.0f);
+            float sign = in_.flag() ? 1.0f : -1.0f;
+            def.ratio = sign * in_.range(0.2f, 5.0f);
             def.collideConnected = collideConnected;
             world_.createJoint(def);
             break;
@@ -717,9 +730,11 @@ void ProgramReader::forces() {
                 return;
             }
             if (in_.flag()) {
+                ktVec2 center = point();
+                float strength = in_.range(0.0f, 100.0f);
                 float minRadius = in_.range(0.0f, 5.0f);
-                generators_.push_back(std::make_unique<ktAttractor>(body, point(), in_.range(0.0f, 100.0f), minRadius,
-                                                                    minRadius + in_.range(0.1f, 50.0f)));
+                float maxRadius = minRadius + in_.range(0.1f, 50.0f);
+                generators_.push_back(std::make_unique<ktAttractor>(body, center, strength, minRadius, maxRadius));
             } else {
                 auto buoyancy = std::make_unique<ktBuoyancy>();
                 buoyancy->body = body;
@@ -838,7 +853,7 @@ void ProgramReader::raycast() {
         float lambda = 0.5f;
         ktVec2 normal;
         ktShape* hit = world_.raycastOne(segment, lambda, normal, solid, filterShape);
-        if (hit != nullptr && !known::farBodies(world_) && (!(lambda >= 0.0f && lambda <= 1.0f) || !std::isfinite(normal.x) ||
+        if (hit != nullptr && !known::farRay(world_, segment) && (!(lambda >= 0.0f && lambda <= 1.0f) || !std::isfinite(normal.x) ||
                                !std::isfinite(normal.y))) {
             reportFinding("raycastOne reports a hit with lambda " + std::to_string(lambda) +
                           " or a normal that is not finite");
