@@ -24,6 +24,7 @@ constexpr int maxJoints = 40;
 constexpr int maxParticles = 60;
 constexpr int maxSteps = 300;
 constexpr float worldHalfSize = 200.0f;
+constexpr float maxJointArm = 500.0f;
 
 ktAABB worldBox() {
     ktAABB box;
@@ -99,6 +100,7 @@ private:
     // Draws
     float coordinate();
     ktVec2 point() { return {coordinate(), coordinate()}; }
+    ktVec2 farPoint();
     // Braced lists draw left to right; arguments of a call have no fixed order, so draws that feed one
     // call are made into locals first.
     ktVec2 offset(float reach) { return {in_.range(-reach, reach), in_.range(-reach, reach)}; }
@@ -145,6 +147,7 @@ private:
     bool stopped_ = false;
 };
 
+// Mostly inside the world box, sometimes outside it, now and then far outside.
 float ProgramReader::coordinate() {
     switch (in_.pick(32)) {
         case 0:
@@ -152,12 +155,20 @@ float ProgramReader::coordinate() {
         case 2:
             return in_.range(-1.5f * worldHalfSize, 1.5f * worldHalfSize);
         case 3:
-            return in_.range(-1e4f, 1e4f);
         case 4:
-            return in_.range(-2e19f, 2e19f);
+            return in_.range(-1e4f, 1e4f);
         default:
             return in_.range(-30.0f, 30.0f);
     }
+}
+
+// Rays and query boxes may reach where squares of coordinates overflow; bodies stay where they do not.
+ktVec2 ProgramReader::farPoint() {
+    if (in_.pick(8) != 0) {
+        return point();
+    }
+    float x = in_.range(-2e19f, 2e19f);
+    return {x, in_.range(-2e19f, 2e19f)};
 }
 
 void ProgramReader::material(ktShapeDef& def) {
@@ -567,6 +578,10 @@ void ProgramReader::createJoint() {
     float speed = in_.range(-20.0f, 20.0f);
     float maxDrive = in_.range(0.0f, 1000.0f);
 
+    // Joints hold their bodies within reach: no arm longer than maxJointArm.
+    if (length(anchor - c1) > maxJointArm || length(anchor - c2) > maxJointArm) {
+        return;
+    }
     auto finish = [&](ktJointDef& def, ktJointType type) {
         def.type = type;
         def.body1 = body1;
@@ -845,8 +860,8 @@ void ProgramReader::listeners() {
 
 void ProgramReader::raycast() {
     ktSegment segment;
-    segment.start = point();
-    segment.end = in_.flag() ? point() : segment.start + offset(100.0f);
+    segment.start = farPoint();
+    segment.end = in_.flag() ? farPoint() : segment.start + offset(100.0f);
     bool solid = in_.flag();
     ktShape* filterShape = in_.flag() ? pickShape(pickBody(true)) : nullptr;
     if (in_.flag()) {
@@ -873,8 +888,8 @@ void ProgramReader::raycast() {
 }
 
 void ProgramReader::query() {
-    ktVec2 a = point();
-    ktVec2 b = in_.flag() ? point() : a + offset(50.0f);
+    ktVec2 a = farPoint();
+    ktVec2 b = in_.flag() ? farPoint() : a + offset(50.0f);
     ktAABB box;
     box.lower = ktMin(a, b);
     box.upper = ktMax(a, b);
