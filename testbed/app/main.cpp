@@ -4,6 +4,7 @@
 
 #include "testbed/app/headless.h"
 #include "testbed/app/options.h"
+#include "testbed/app/viewer.h"
 #include "testbed/scenes/sceneList.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
         return testbed::runHeadless(*testbed::findScene(options.headlessScene), options.seed, options.steps.value_or(3600),
                                     std::cout);
     }
-    std::cerr << "kinetra_testbed: the window is not built yet; use --headless\n";
-    return 1;
+    try {
+        testbed::Viewer viewer(options);
+        return viewer.run();
+    } catch (const testbed::WindowError& error) {
+        std::cerr << "kinetra_testbed: " << error.what() << " (no display?)\n";
+        return 1;
+    }
 }

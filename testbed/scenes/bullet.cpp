@@ -1,4 +1,7 @@
+#include <deque>
+
 #include "kinetra/dynamics/ktBody.h"
+#include "kinetra/ktDebugDraw.h"
 #include "kinetra/ktWorld.h"
 #include "testbed/scenes/scenes.h"
 
@@ -9,9 +12,19 @@ constexpr float wallX = 10.0f;
 constexpr float wallHalfThickness = 0.05f;
 constexpr float bulletRadius = 0.1f;
 constexpr float muzzleSpeed = 180.0f;  // 3 units a step: far more than the wall and the bullet together
+constexpr float muzzleX = -10.0f;
+constexpr int stepsBetweenShots = 30;
+constexpr std::size_t tracesShown = 8;
 
-// A small ball fired at a thin wall once a second. With continuous collision the world stops every
-// shot at the wall; without it, shots pass through, which is what the second variant shows.
+// Where a shot was fired and how far it got.
+struct Trace {
+    ktVec2 from;
+    ktVec2 to;
+};
+
+// A small ball fired at a thin wall twice a second, each at its own height, its path drawn. With
+// continuous collision the world stops every shot at the wall; without it, shots pass through,
+// which is what the second variant shows.
 class Bullet final : public Scene {
 public:
     Bullet(uint32_t seed, bool continuous_)
@@ -22,7 +35,6 @@ public:
         addGround(40.0f);
         ktBody* wall = addBody({wallX, 4.0f});
         addBox(wall, wallHalfThickness, 4.0f, 0.0f);
-        aimHeight = random(2.0f, 6.0f);
     }
 
     SceneCheck check() const override {
@@ -33,23 +45,39 @@ public:
                         continuous ? "on" : "off", verdict)};
     }
 
+    void drawExtras(ktDebugDraw& draw) const override {
+        const ktColor pathColor{1.0f, 0.6f, 0.2f};
+        for (const Trace& trace : traces) {
+            draw.drawSegment(trace.from, trace.to, pathColor);
+        }
+    }
+
 private:
     void beforeStep() override {
-        if (stepCount() % 60 != 0) {
+        if (stepCount() % stepsBetweenShots != 0) {
             return;
         }
         if (shot != nullptr) {
             world().destroyBody(shot);
         }
-        shot = addBody({-10.0f, aimHeight});
+        const ktVec2 muzzle(muzzleX, random(1.5f, 7.0f));
+        shot = addBody(muzzle);
         addCircle(shot, bulletRadius, 1.0f);
         shot->setMassFromShapes();
         shot->linearVelocity = ktVec2(muzzleSpeed, 0.0f);
         shotCrossed = false;
         ++fired;
+        traces.push_back({muzzle, muzzle});
+        if (traces.size() > tracesShown) {
+            traces.pop_front();
+        }
     }
 
     void afterStep() override {
+        // A shot that left the world box is frozen where it left.
+        if (shot->position().x > traces.back().to.x) {
+            traces.back().to = shot->position();
+        }
         if (!shotCrossed && shot->position().x - bulletRadius > wallX + wallHalfThickness) {
             shotCrossed = true;
             ++crossed;
@@ -57,8 +85,8 @@ private:
     }
 
     bool continuous = true;
-    float aimHeight = 4.0f;
     ktBody* shot = nullptr;
+    std::deque<Trace> traces;
     bool shotCrossed = false;
     int fired = 0;
     int crossed = 0;

@@ -17,8 +17,8 @@ constexpr float linkHalfLength = 0.5f;
 class Chain final : public Scene {
 public:
     explicit Chain(uint32_t seed) : Scene(seed, boxOf({-60.0f, -60.0f}, {60.0f, 60.0f}), {0.0f, -10.0f}) {
-        viewCenter = ktVec2(0.0f, 6.0f);
-        viewHalfWidth = 24.0f;
+        viewCenter = ktVec2(-15.0f, 0.0f);
+        viewHalfWidth = 32.0f;
         ktBody* ground = addGround(40.0f, -20.0f);
         ktBody* previous = ground;
         for (int i = 0; i < linkCount; ++i) {

@@ -11,6 +11,8 @@ namespace {
 
 constexpr float innerHalfWidth = 3.0f;
 constexpr float wallTop = 4.0f;
+constexpr float wallThickness = 0.5f;
+constexpr float floorThickness = 0.5f;
 constexpr float particleRadius = 0.1171875f;  // half the simulation's smoothing radius
 
 // A block of smoothed-particle fluid dropped into an open tank with two light boxes on it: the water
@@ -21,11 +23,12 @@ public:
         viewCenter = ktVec2(0.0f, 2.0f);
         viewHalfWidth = 5.0f;
         ktBody* tank = addBody({0.0f, 0.0f});
-        addBox(tank, innerHalfWidth + 0.5f, 0.25f, 0.0f, {0.0f, -0.25f});
+        addBox(tank, innerHalfWidth + wallThickness, 0.5f * floorThickness, 0.0f, {0.0f, -0.5f * floorThickness});
         // The walls reach below the floor's top: a particle squeezed into the corner then leaves a wall
         // by its inner face rather than by its bottom face, which would push it into the floor.
         for (const float side : {-1.0f, 1.0f}) {
-            addBox(tank, 0.25f, 0.5f * wallTop + 0.25f, 0.0f, {side * (innerHalfWidth + 0.25f), 0.5f * wallTop - 0.25f});
+            addBox(tank, 0.5f * wallThickness, 0.5f * (wallTop + floorThickness), 0.0f,
+                   {side * (innerHalfWidth + 0.5f * wallThickness), 0.5f * (wallTop - floorThickness)});
         }
         for (int i = 0; i < 16; ++i) {
             for (int j = 0; j < 12; ++j) {
@@ -51,20 +54,30 @@ public:
 
     SceneCheck check() const override {
         int outside = 0;
+        ktVec2 stray;
         for (const ktFluidParticle* p : world().fluidParticles()) {
-            outside += inside(p->position) ? 0 : 1;
+            if (!inside(p->position)) {
+                ++outside;
+                stray = p->position;
+            }
         }
         int boxesOut = 0;
         for (const ktBody* box : boxes) {
-            boxesOut += inside(box->position()) ? 0 : 1;
+            if (!inside(box->position())) {
+                ++boxesOut;
+                stray = box->position();
+            }
         }
         return {outside == 0 && boxesOut == 0,
-                printed("%d of %d particles and %d of %d boxes outside the tank", outside,
-                        static_cast<int>(world().fluidParticles().size()), boxesOut, static_cast<int>(boxes.size()))};
+                printed("%d of %d particles and %d of %d boxes outside the tank (last at %.3f, %.3f)", outside,
+                        static_cast<int>(world().fluidParticles().size()), boxesOut, static_cast<int>(boxes.size()),
+                        stray.x, stray.y)};
     }
 
 private:
-    static bool inside(ktVec2 p) { return std::abs(p.x) < innerHalfWidth && p.y > 0.0f && p.y < wallTop; }
+    // Within the tank's outer faces and above its floor's underside: particles pressed into a wall or
+    // the floor by the pile are still in the tank; one that passed through is not.
+    static bool inside(ktVec2 p) { return std::abs(p.x) < innerHalfWidth + wallThickness && p.y > -floorThickness; }
 
     std::vector<ktBody*> boxes;
 };
