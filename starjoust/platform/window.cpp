@@ -12,6 +12,8 @@ namespace {
 bool initialised = false;
 GLFWwindow* openedWindow = nullptr;
 KeyCallback keyCallback = nullptr;
+MouseButtonCallback mouseButtonCallback = nullptr;
+CursorCallback cursorCallback = nullptr;
 
 // The game's code for a GLFW key, or -1 for keys the game has no code for.
 int translateKey(int key) {
@@ -39,6 +41,22 @@ void onGlfwKey(GLFWwindow*, int key, int, int action, int) {
         return;
     }
     keyCallback(code, action == GLFW_PRESS ? press : release);
+}
+
+void onGlfwMouseButton(GLFWwindow* window, int button, int action, int) {
+    if (mouseButtonCallback == nullptr || button != GLFW_MOUSE_BUTTON_LEFT) {
+        return;
+    }
+    double x = 0.0;
+    double y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    mouseButtonCallback(mouseLeft, action == GLFW_PRESS ? press : release, x, y);
+}
+
+void onGlfwCursor(GLFWwindow*, double x, double y) {
+    if (cursorCallback != nullptr) {
+        cursorCallback(x, y);
+    }
 }
 
 }  // namespace
@@ -70,6 +88,8 @@ bool openWindow(int width, int height, int redBits, int greenBits, int blueBits,
     }
     glfwMakeContextCurrent(openedWindow);
     glfwSetKeyCallback(openedWindow, onGlfwKey);
+    glfwSetMouseButtonCallback(openedWindow, onGlfwMouseButton);
+    glfwSetCursorPosCallback(openedWindow, onGlfwCursor);
     return true;
 }
 
@@ -87,6 +107,14 @@ void enableStickyKeys() {
 
 void setKeyCallback(KeyCallback callback) {
     keyCallback = callback;
+}
+
+void setMouseButtonCallback(MouseButtonCallback callback) {
+    mouseButtonCallback = callback;
+}
+
+void setCursorCallback(CursorCallback callback) {
+    cursorCallback = callback;
 }
 
 void swapInterval(int interval) {

@@ -10,6 +10,11 @@ constexpr int press = 1, release = 0;
 enum class WindowMode { window, fullscreen };
 
 using KeyCallback = void (*)(int key, int action);
+// Window pixels from the top-left corner.
+using MouseButtonCallback = void (*)(int button, int action, double x, double y);
+using CursorCallback = void (*)(double x, double y);
+
+constexpr int mouseLeft = 0;
 
 // Starts the windowing library; a failure shows as openWindow returning false.
 void init();
@@ -25,6 +30,10 @@ void enableStickyKeys();
 // Receives printable keys with their own code, the keys named above, presses and releases only:
 // auto-repeat never reaches it.
 void setKeyCallback(KeyCallback callback);
+
+// The left mouse button (press and release) and cursor moves over the window; they run where key events do.
+void setMouseButtonCallback(MouseButtonCallback callback);
+void setCursorCallback(CursorCallback callback);
 
 void swapInterval(int interval);
 

@@ -180,6 +180,17 @@ class Window:
     def key_up(self, key):
         self._xdotool("keyup", "--window", self.id, key)
 
+    def mouse_move(self, x, y):
+        """Moves the real pointer to window pixel (x, y)."""
+        self._xdotool("mousemove", "--window", self.id, str(x), str(y))
+
+    def mouse_down(self):
+        """Presses the left button as a real (XTEST) event, delivered to the window under the pointer."""
+        self._xdotool("mousedown", "1")
+
+    def mouse_up(self):
+        self._xdotool("mouseup", "1")
+
     def request_close(self):
         """Sends WM_DELETE_WINDOW, as a window manager does when the player clicks close."""
         xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
