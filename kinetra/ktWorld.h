@@ -24,6 +24,7 @@ class ktShape;
 class ktSPHSimulation;
 class ktContactFilter;
 class ktContactListener;
+class ktDebugDraw;
 class ktDestructionListener;
 class ktBoundaryListener;
 
@@ -78,6 +79,8 @@ public:
     virtual int pairCount() const;
     virtual void setGravity(ktVec2 g);
     bool isLocked() const { return locked; }
+    // Hands what the flags (ktDebugDraw::Flags) select to draw, in world coordinates.
+    void debugDraw(ktDebugDraw& draw, uint32_t flags) const;
 
     std::unique_ptr<ktBroadPhase> broadPhase;
     ktContact* contactList = nullptr;

@@ -235,10 +235,34 @@ void ktBroadPhase::moveProxy(int proxyId, const ktAABB& box) {
         oldValues.lowerValues[axis] = bounds[axis][proxy.lowerBounds[axis]].value;
         oldValues.upperValues[axis] = bounds[axis][proxy.upperBounds[axis]].value;
     }
+    // Running out of pairs half-way would leave the bounds unsorted, so such a move is refused
+    // before any change; counting is needed only once fewer pairs are free than there are proxies.
+    const int freePairs = pairManager.pairCapacity() - pairManager.pairCount;
+    if (freePairs < proxyCount && newPairCount(proxyId, newValues) > freePairs) {
+        throw std::runtime_error("Too many pairs");
+    }
 
     for (int axis = 0; axis < 2; ++axis) {
         moveBounds(axis, proxyId, oldValues, newValues, boundCount);
     }
+}
+
+int ktBroadPhase::newPairCount(int proxyId, const ktBoundValues& values) {
+    const int boundCount = 2 * proxyCount;
+    int lowerQuery = 0;
+    int upperQuery = 0;
+    for (int axis = 0; axis < 2; ++axis) {
+        queryAxis(lowerQuery, upperQuery, values.lowerValues[axis], values.upperValues[axis], bounds[axis].data(),
+                  boundCount, axis);
+    }
+    int count = 0;
+    for (int i = 0; i < queryResultCount; ++i) {
+        if (queryResults[i] != proxyId && pairManager.find(queryResults[i], proxyId) == nullptr) {
+            ++count;
+        }
+    }
+    endQuery();
+    return count;
 }
 
 void ktBroadPhase::moveBounds(int axis, int proxyId, const ktBoundValues& oldValues, const ktBoundValues& newValues,

@@ -80,5 +80,7 @@ private:
                       int boundCount);
     void moveBounds(int axis, int proxyId, const ktBoundValues& oldValues, const ktBoundValues& newValues,
                     int boundCount);
+    // How many pairs moving the proxy to these bounds would add.
+    int newPairCount(int proxyId, const ktBoundValues& values);
     void storeBoundIndices(int axis, int first, int last);
 };
