@@ -7,6 +7,7 @@
 
 #include "bench/peer/alternatingTimer.h"
 #include "bench/peer/chipmunkScene.h"
+#include "bench/peer/fastSolverBench.h"
 #include "bench/scenes/sceneLayout.h"
 #include "bench/scenes/sceneWorld.h"
 #include "kinetra/common/ktConstants.h"
@@ -77,7 +78,7 @@ bool writeScaling(const char* path) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scaling FILE]\n");
+    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scaling FILE] [--fast]\n");
     return 2;
 }
 
@@ -86,9 +87,12 @@ int usage() {
 int main(int argc, char** argv) {
     int runs = 3;
     const char* scalingPath = nullptr;
+    bool fast = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--fast") == 0) {
+            fast = true;
         } else if (std::strcmp(argv[i], "--scaling") == 0 && i + 1 < argc) {
             scalingPath = argv[++i];
         } else {
@@ -98,6 +102,10 @@ int main(int argc, char** argv) {
     }
     if (runs < 1) {
         return usage();
+    }
+    if (fast) {
+        compareFastSolver(runs);
+        return 0;
     }
     compareScenes(runs);
     if (scalingPath != nullptr && !writeScaling(scalingPath)) {
