@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/peer/alternatingTimer.h"
-#include "bench/peer/chipmunkScene.h"
+#include "bench/peer/peerScenes.h"
 #include "bench/scenes/sceneLayout.h"
 #include "bench/scenes/sceneShapes.h"
 #include "bench/scenes/sceneWorld.h"
@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr float timeStep = 1.0f / 60.0f;
-constexpr int velocityIterations = 10;
-constexpr int positionIterations = 4;
-constexpr int chipmunkIterations = 10;
-constexpr int blockSteps = 10;
-constexpr int sceneSteps = 600;
 constexpr int pileSteps = 300;
 
 constexpr int pileColumns = 100;
@@ -57,23 +51,14 @@ std::unique_ptr<ktWorld> fastWorld(const SceneLayout& layout, int threads, int p
 }
 
 void comparePeerScenes(int runs, int allThreads) {
-    struct Scene {
-        const char* name;
-        SceneLayout layout;
-    };
-    const std::vector<Scene> scenes = {{"pyramid 210 boxes", pyramidLayout(peerFriction)},
-                                       {"circles 500 in a box", circleBoxLayout(peerFriction)},
-                                       {"mixed 1000 shapes", mixedLayout(mixedShapeCount, peerFriction)}};
+    const std::vector<PeerScene> scenes = peerScenes();
     std::printf("fast solver against Chipmunk2D\n%-22s %7s %4s %14s %14s %8s %8s\n", "scene", "threads", "run",
                 "kinetra us", "chipmunk us", "ratio", "median");
-    for (const Scene& scene : scenes) {
+    for (const PeerScene& scene : scenes) {
         for (int threads : {1, allThreads}) {
             for (int run = 1; run <= runs; ++run) {
                 auto world = fastWorld(scene.layout, threads, maxProxies, maxPairs);
-                ChipmunkScene peer(scene.layout, chipmunkIterations);
-                const AlternatingTimes t =
-                    timeAlternating([&] { world->step(timeStep, velocityIterations, positionIterations); },
-                                    [&] { peer.step(timeStep); }, sceneSteps, blockSteps);
+                const AlternatingTimes t = compareWithChipmunk(*world, scene.layout, peerSceneSteps);
                 std::printf("%-22s %7d %4d %14.1f %14.1f %8.3f %8.3f\n", scene.name, threads, run,
                             t.firstMicrosPerStep(), t.secondMicrosPerStep(), t.ratio(), t.medianBlockRatio());
             }
@@ -90,8 +75,9 @@ void compareThreadsOnPile(int runs, int allThreads) {
         auto single = fastWorld(layout, 1, proxies, 16 * proxies);
         auto all = fastWorld(layout, allThreads, proxies, 16 * proxies);
         const AlternatingTimes t =
-            timeAlternating([&] { single->step(timeStep, velocityIterations, positionIterations); },
-                            [&] { all->step(timeStep, velocityIterations, positionIterations); }, pileSteps, blockSteps);
+            timeAlternating([&] { single->step(peerTimeStep, peerVelocityIterations, peerPositionIterations); },
+                            [&] { all->step(peerTimeStep, peerVelocityIterations, peerPositionIterations); }, pileSteps,
+                            peerBlockSteps);
         std::printf("%4d %14.1f %14.1f %8.2f %8.2f\n", run, t.firstMicrosPerStep(), t.secondMicrosPerStep(), t.ratio(),
                     t.medianBlockRatio());
     }

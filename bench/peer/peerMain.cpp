@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench/peer/alternatingTimer.h"
-#include "bench/peer/chipmunkScene.h"
 #include "bench/peer/fastSolverBench.h"
+#include "bench/peer/peerScenes.h"
 #include "bench/scenes/sceneLayout.h"
 #include "bench/scenes/sceneWorld.h"
 #include "kinetra/common/ktConstants.h"
@@ -21,34 +21,19 @@
 
 namespace {
 
-constexpr float timeStep = 1.0f / 60.0f;
-constexpr int velocityIterations = 10;
-constexpr int positionIterations = 4;
-constexpr int chipmunkIterations = 10;
-constexpr int blockSteps = 10;
-constexpr int sceneSteps = 600;
 constexpr int scalingSteps = 300;
-
-struct PeerScene {
-    const char* name;
-    SceneLayout layout;
-};
 
 AlternatingTimes compare(const SceneLayout& layout, int steps) {
     auto world = buildWorld(layout, false);
-    ChipmunkScene peer(layout, chipmunkIterations);
-    return timeAlternating([&] { world->step(timeStep, velocityIterations, positionIterations); },
-                           [&] { peer.step(timeStep); }, steps, blockSteps);
+    return compareWithChipmunk(*world, layout, steps);
 }
 
 void compareScenes(int runs) {
-    const std::vector<PeerScene> scenes = {{"pyramid 210 boxes", pyramidLayout(peerFriction)},
-                                           {"circles 500 in a box", circleBoxLayout(peerFriction)},
-                                           {"mixed 1000 shapes", mixedLayout(mixedShapeCount, peerFriction)}};
+    const std::vector<PeerScene> scenes = peerScenes();
     std::printf("%-22s %4s %14s %14s %8s %8s\n", "scene", "run", "kinetra us", "chipmunk us", "ratio", "median");
     for (const PeerScene& scene : scenes) {
         for (int run = 1; run <= runs; ++run) {
-            const AlternatingTimes t = compare(scene.layout, sceneSteps);
+            const AlternatingTimes t = compare(scene.layout, peerSceneSteps);
             std::printf("%-22s %4d %14.1f %14.1f %8.3f %8.3f\n", scene.name, run, t.firstMicrosPerStep(),
                         t.secondMicrosPerStep(), t.ratio(), t.medianBlockRatio());
         }
