@@ -14,6 +14,7 @@
 #include "kinetra/dynamics/ktBodyDef.h"
 #include "kinetra/dynamics/ktIsland.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/world/ktWorldDeferral.h"
 
 namespace {
 
@@ -122,6 +123,10 @@ void ktWorld::destroyBody(ktBody* body) {
     if (locked) {
         return;
     }
+    deferringCallbacks([&] { destroyBodyNow(body); });
+}
+
+void ktWorld::destroyBodyNow(ktBody* body) {
     if (body->forceGenerator != nullptr) {
         forceRegistry->remove(body->forceGenerator);
     }
@@ -131,7 +136,7 @@ void ktWorld::destroyBody(ktBody* body) {
         if (destructionListener != nullptr) {
             destructionListener->sayGoodbye(joint);
         }
-        destroyJoint(joint);
+        destroyJointNow(joint);
     }
     deleteShapes(body, broadPhase.get(), destructionListener);
 
@@ -152,6 +157,16 @@ void ktWorld::destroyBody(ktBody* body) {
 }
 
 ktJoint* ktWorld::createJoint(const ktJointDef& def) {
+    // Checked before anything changes. A gear takes its bodies from the joints it couples, which its
+    // constructor checks.
+    if (def.type != ktJointType::gear) {
+        if (def.body1 == nullptr || def.body2 == nullptr) {
+            throw std::invalid_argument("A joint needs two bodies: body1 or body2 is null");
+        }
+        if (def.body1 == def.body2) {
+            throw std::invalid_argument("A joint needs two bodies: body1 and body2 are the same body");
+        }
+    }
     ktJoint* joint = buildJoint(def);
     joint->prev = nullptr;
     joint->next = jointList;
@@ -168,7 +183,7 @@ ktJoint* ktWorld::createJoint(const ktJointDef& def) {
         if (locked) {
             pendingRefilters.push_back(joint);
         } else {
-            refilterFewerShapes(joint->body1, joint->body2);
+            deferringCallbacks([&] { refilterFewerShapes(joint->body1, joint->body2); });
         }
     }
     return joint;
@@ -179,6 +194,10 @@ void ktWorld::destroyJoint(ktJoint* joint) {
     if (locked) {
         return;
     }
+    deferringCallbacks([&] { destroyJointNow(joint); });
+}
+
+void ktWorld::destroyJointNow(ktJoint* joint) {
     // A gear reads the joints it couples, so it goes with either of them. Gears couple no gears, so
     // destroying one never frees the next joint of the walk.
     for (ktJoint* other = jointList; other != nullptr;) {
@@ -187,7 +206,7 @@ void ktWorld::destroyJoint(ktJoint* joint) {
             if (destructionListener != nullptr) {
                 destructionListener->sayGoodbye(other);
             }
-            destroyJoint(other);
+            destroyJointNow(other);
         }
         other = nextJoint;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,13 @@ public:
     virtual int pairCount() const;
     virtual void setGravity(ktVec2 g);
     bool isLocked() const { return locked; }
+    // The way to destroy bodies, shapes and joints, or create bodies, from a listener. During a step,
+    // and during the world's own operations that call listeners (destroying bodies and joints, creating
+    // joints), fn is queued; the queue runs in order once the outermost of them has finished and the
+    // world is unlocked. Anywhere else fn runs at once. A step that throws drops what was queued during
+    // it, since those callables were written for a step that finished; an exception from a callable
+    // reaches the caller and drops the callables queued after it.
+    void defer(std::function<void()> fn);
     // Hands what the flags (ktDebugDraw::Flags) select to draw, in world coordinates.
     void debugDraw(ktDebugDraw& draw, uint32_t flags) const;
 
@@ -113,6 +121,13 @@ private:
     // continuous step, which also brings every body it reaches to the impact time.
     void buildIsland(bool timeOfImpact, float toi);
     void refilterPending();
+    // Runs operation with callables given to defer queued, then runs the queue (or drops it when
+    // operation threw) unless an enclosing operation is still running.
+    template <typename Operation>
+    void deferringCallbacks(Operation&& operation);
+    void runDeferred();
+    void destroyBodyNow(ktBody* body);
+    void destroyJointNow(ktJoint* joint);
 
     // Kept across steps so that stepping does not allocate once the world has reached its size.
     std::unique_ptr<ktIsland> island;
@@ -120,4 +135,6 @@ private:
     // Joints created while stepping refilter their bodies' shapes when the step ends: destroying
     // contacts in the middle of a step would pull them from under the solver.
     std::vector<ktJoint*> pendingRefilters;
+    std::vector<std::function<void()>> deferred;
+    int deferringDepth = 0;
 };
