@@ -53,6 +53,8 @@ public:
     virtual std::vector<ktForceGenerator*> forceGenerators() const;
     virtual void step(float dt, int velocityIterations, int positionIterations);
     virtual std::vector<ktShape*> query(const ktAABB& box, int maxCount);
+    // The shapes of bodies that contain point, at most maxCount, in the broad phase's order; no nulls.
+    std::vector<ktShape*> queryPoint(ktVec2 point, int maxCount);
     // The caller sizes `shapes`: its size() is the room. The shapes the segment hits (those the contact
     // filter's rayCollide accepts) fill it nearest first, the entries after them become null, and the
     // number of hits stored is returned. Without solidShapes a segment that starts inside a shape does
