@@ -6,6 +6,7 @@
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktShape.h"
+#include "kinetra/common/ktIntrusiveList.h"
 #include "kinetra/dynamics/contact/ktContactManager.h"
 #include "kinetra/dynamics/fluid/ktSPHSimulation.h"
 #include "kinetra/dynamics/forces/ktForceRegistry.h"
@@ -16,31 +17,15 @@
 #include "kinetra/dynamics/ktWorldCallbacks.h"
 #include "kinetra/world/ktWorldDeferral.h"
 
+using kinetra::detail::pushFront;
+using kinetra::detail::unlink;
+
 namespace {
 
 void linkEdge(ktJointEdge* edge, ktJoint* joint, ktBody* owner, ktBody* other) {
     edge->joint = joint;
     edge->other = other;
-    edge->prev = nullptr;
-    edge->next = owner->jointList;
-    if (owner->jointList != nullptr) {
-        owner->jointList->prev = edge;
-    }
-    owner->jointList = edge;
-}
-
-void unlinkEdge(ktJointEdge* edge, ktBody* owner) {
-    if (edge->prev != nullptr) {
-        edge->prev->next = edge->next;
-    }
-    if (edge->next != nullptr) {
-        edge->next->prev = edge->prev;
-    }
-    if (edge == owner->jointList) {
-        owner->jointList = edge->next;
-    }
-    edge->prev = nullptr;
-    edge->next = nullptr;
+    pushFront(owner->jointList, edge);
 }
 
 void deleteShapes(ktBody* body, ktBroadPhase* broadPhase, ktDestructionListener* listener) {
@@ -108,12 +93,7 @@ ktBody* ktWorld::createBody(const ktBodyDef& def) {
         return nullptr;
     }
     ktBody* body = new ktBody(def, this);
-    body->prev = nullptr;
-    body->next = bodyList;
-    if (bodyList != nullptr) {
-        bodyList->prev = body;
-    }
-    bodyList = body;
+    pushFront(bodyList, body);
     ++bodyCount;
     return body;
 }
@@ -140,15 +120,7 @@ void ktWorld::destroyBodyNow(ktBody* body) {
     }
     deleteShapes(body, broadPhase.get(), destructionListener);
 
-    if (body->prev != nullptr) {
-        body->prev->next = body->next;
-    }
-    if (body->next != nullptr) {
-        body->next->prev = body->prev;
-    }
-    if (body == bodyList) {
-        bodyList = body->next;
-    }
+    unlink(bodyList, body);
     if (body == groundBody) {
         groundBody = nullptr;
     }
@@ -168,12 +140,7 @@ ktJoint* ktWorld::createJoint(const ktJointDef& def) {
         }
     }
     ktJoint* joint = buildJoint(def);
-    joint->prev = nullptr;
-    joint->next = jointList;
-    if (jointList != nullptr) {
-        jointList->prev = joint;
-    }
-    jointList = joint;
+    pushFront(jointList, joint);
     ++jointCount;
 
     linkEdge(joint->edge1, joint, joint->body1, joint->body2);
@@ -213,22 +180,14 @@ void ktWorld::destroyJointNow(ktJoint* joint) {
     // A step that threw left its refilters pending; they must not reach a joint that is gone.
     std::erase(pendingRefilters, joint);
     bool collideConnected = joint->collideConnected;
-    if (joint->prev != nullptr) {
-        joint->prev->next = joint->next;
-    }
-    if (joint->next != nullptr) {
-        joint->next->prev = joint->prev;
-    }
-    if (joint == jointList) {
-        jointList = joint->next;
-    }
+    unlink(jointList, joint);
 
     ktBody* body1 = joint->body1;
     ktBody* body2 = joint->body2;
     body1->wake();
     body2->wake();
-    unlinkEdge(joint->edge1, body1);
-    unlinkEdge(joint->edge2, body2);
+    unlink(body1->jointList, joint->edge1);
+    unlink(body2->jointList, joint->edge2);
     delete joint;
     --jointCount;
 
