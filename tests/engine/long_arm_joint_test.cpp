@@ -111,6 +111,12 @@ const HoldCase holds[] = {
          scene.world.createJoint(weldDef(scene.world.groundBody, b, pivot));
          return std::vector<ktBody*>{b};
      }},
+    // The same weld with the box as body1.
+    {"WeldToTheGround",
+     [](Scene& scene, ktBody* b, ktVec2 pivot) {
+         scene.world.createJoint(weldDef(b, scene.world.groundBody, pivot));
+         return std::vector<ktBody*>{b};
+     }},
     {"SlideAlongTheArm",
      [](Scene& scene, ktBody* b, ktVec2 pivot) {
          scene.world.createJoint(heldSlideDef(scene.world.groundBody, b, pivot, pivot * (1.0f / length(pivot))));
