@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "kinetra/collision/ktCollision.h"
 #include "kinetra/common/ktMath.h"
+#include "kinetra/world/ktFluidContactMap.h"
 
 class ktBody;
 class ktBodyDef;
@@ -80,7 +80,7 @@ public:
     int contactCount = 0;
     std::unique_ptr<ktSPHSimulation> fluidSimulation;
     // Contacts between a particle and a rigid shape, keyed by their hashKey; the contact manager owns them.
-    std::unordered_map<uint32_t, ktContact*> fluidContacts;
+    ktFluidContactMap fluidContacts;
     bool locked = false;
     std::unique_ptr<ktContactManager> contactManager;
     ktBody* bodyList = nullptr;
