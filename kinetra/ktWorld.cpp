@@ -1,6 +1,7 @@
 #include "kinetra/ktWorld.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"
@@ -60,10 +61,13 @@ void deleteShapes(ktBody* body, ktBroadPhase* broadPhase, ktDestructionListener*
 }  // namespace
 
 ktWorld::ktWorld(const ktAABB& worldAABB, ktVec2 gravity_, bool allowSleep_)
+    : ktWorld(worldAABB, gravity_, allowSleep_, maxProxies, maxPairs) {}
+
+ktWorld::ktWorld(const ktAABB& worldAABB, ktVec2 gravity_, bool allowSleep_, int proxyCapacity, int pairCapacity)
     : gravity(gravity_), allowSleep(allowSleep_) {
     forceRegistry = std::make_unique<ktForceRegistry>();
     contactManager = std::make_unique<ktContactManager>(this);
-    broadPhase = std::make_unique<ktBroadPhase>(worldAABB, contactManager.get());
+    broadPhase = std::make_unique<ktBroadPhase>(worldAABB, contactManager.get(), proxyCapacity, pairCapacity);
     groundBody = createBody(ktBodyDef(ktVec2(0.0f, 0.0f), 0.0f));
 }
 
@@ -187,6 +191,8 @@ void ktWorld::destroyJoint(ktJoint* joint) {
         }
         other = nextJoint;
     }
+    // A step that threw left its refilters pending; they must not reach a joint that is gone.
+    std::erase(pendingRefilters, joint);
     bool collideConnected = joint->collideConnected;
     if (joint->prev != nullptr) {
         joint->prev->next = joint->next;

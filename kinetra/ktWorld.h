@@ -32,6 +32,8 @@ class ktBoundaryListener;
 class ktWorld {
 public:
     ktWorld(const ktAABB& worldAABB, ktVec2 gravity, bool allowSleep);
+    // A world sized for more (or fewer) shapes and overlapping pairs than the default 1024 / 8192.
+    ktWorld(const ktAABB& worldAABB, ktVec2 gravity, bool allowSleep, int proxyCapacity, int pairCapacity);
     virtual ~ktWorld();
     ktWorld(const ktWorld&) = delete;
     ktWorld& operator=(const ktWorld&) = delete;

@@ -15,7 +15,7 @@
 // kinetra against Chipmunk2D on the same scenes: dt 1/60, gravity (0, -10), density 1, friction 0.6, no
 // sleeping; kinetra with 10 velocity and 4 position iterations, Chipmunk with 10 iterations. Each scene
 // is stepped from its start in both engines, alternating blocks of steps, and the ratio of the summed
-// times is printed; --scaling FILE also times the mixed scene from 100 shapes to the proxy limit and
+// times is printed with the median ratio of adjacent blocks; --scaling FILE also times the mixed scene from 100 shapes to the proxy limit and
 // writes the table.
 
 namespace {
@@ -44,12 +44,12 @@ void compareScenes(int runs) {
     const std::vector<PeerScene> scenes = {{"pyramid 210 boxes", pyramidLayout(peerFriction)},
                                            {"circles 500 in a box", circleBoxLayout(peerFriction)},
                                            {"mixed 1000 shapes", mixedLayout(mixedShapeCount, peerFriction)}};
-    std::printf("%-22s %4s %14s %14s %8s\n", "scene", "run", "kinetra us", "chipmunk us", "ratio");
+    std::printf("%-22s %4s %14s %14s %8s %8s\n", "scene", "run", "kinetra us", "chipmunk us", "ratio", "median");
     for (const PeerScene& scene : scenes) {
         for (int run = 1; run <= runs; ++run) {
             const AlternatingTimes t = compare(scene.layout, sceneSteps);
-            std::printf("%-22s %4d %14.1f %14.1f %8.3f\n", scene.name, run, t.firstMicrosPerStep(),
-                        t.secondMicrosPerStep(), t.ratio());
+            std::printf("%-22s %4d %14.1f %14.1f %8.3f %8.3f\n", scene.name, run, t.firstMicrosPerStep(),
+                        t.secondMicrosPerStep(), t.ratio(), t.medianBlockRatio());
         }
     }
 }
@@ -60,7 +60,8 @@ bool writeScaling(const char* path) {
         std::fprintf(stderr, "kinetra_peer_bench: cannot write %s\n", path);
         return false;
     }
-    std::fprintf(out, "| shapes | kinetra us/step | chipmunk us/step | ratio |\n|---:|---:|---:|---:|\n");
+    std::fprintf(out, "| shapes | kinetra us/step | chipmunk us/step | ratio | median block ratio |\n"
+                      "|---:|---:|---:|---:|---:|\n");
     std::vector<int> counts;
     for (int n = 100; n < maxProxies; n += 100) {
         counts.push_back(n);
@@ -68,8 +69,8 @@ bool writeScaling(const char* path) {
     counts.push_back(maxProxies);
     for (int n : counts) {
         const AlternatingTimes t = compare(mixedLayout(n, peerFriction), scalingSteps);
-        std::fprintf(out, "| %d | %.1f | %.1f | %.3f |\n", n, t.firstMicrosPerStep(), t.secondMicrosPerStep(),
-                     t.ratio());
+        std::fprintf(out, "| %d | %.1f | %.1f | %.3f | %.3f |\n", n, t.firstMicrosPerStep(), t.secondMicrosPerStep(),
+                     t.ratio(), t.medianBlockRatio());
         std::printf("scaling %5d shapes: ratio %.3f\n", n, t.ratio());
     }
     return std::fclose(out) == 0;

@@ -30,7 +30,7 @@ int ktWorld::raycast(const ktSegment& segment, std::vector<ktShape*>& shapes, bo
     };
     std::vector<Hit> hits;
     ktAABB box{ktMin(segment.start, segment.end), ktMax(segment.start, segment.end)};
-    for (ktShape* shape : query(box, maxProxies)) {
+    for (ktShape* shape : query(box, broadPhase->proxyCapacity())) {
         // Fluid particles belong to no body and are never hit.
         if (shape == nullptr || shape->body == nullptr ||
             (contactFilter != nullptr && !contactFilter->rayCollide(userData, shape))) {

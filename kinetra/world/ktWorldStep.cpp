@@ -11,12 +11,26 @@
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktIsland.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/world/ktImpactTime.h"
 
 // The step in its phases: collide, forces, solve, continuous pass, deferred work.
 
 namespace {
 
 bool staticOrAsleep(const ktBody* body) { return body->isStatic || body->isSleeping(); }
+
+// Holds the world locked for one step and unlocks it however the step ends, so that a step that
+// throws (a full pair pool, a throwing listener) leaves a world that takes changes and steps again.
+class StepLock {
+public:
+    explicit StepLock(bool& flag) : locked(flag) { locked = true; }
+    ~StepLock() { locked = false; }
+    StepLock(const StepLock&) = delete;
+    StepLock& operator=(const StepLock&) = delete;
+
+private:
+    bool& locked;
+};
 
 }  // namespace
 
@@ -25,7 +39,7 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
     if (locked) {
         return;
     }
-    locked = true;
+    StepLock lock(locked);
 
     ktTimeStep step;
     step.dt = dt;
@@ -45,7 +59,6 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
     }
     previousInvDt = step.invDt;
     refilterPending();
-    locked = false;
 }
 
 void ktWorld::solve(const ktTimeStep& step) {
@@ -124,11 +137,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
                     t0 = b1->sweep.startTime;
                     b2->sweep.advance(t0);
                 }
-                toi = timeOfImpact(c->shape1, b1->sweep, c->shape2, b2->sweep);
-                if (toi > 0.0f && toi < 1.0f) {
-                    // From a fraction of the rest of the step to a fraction of the whole step.
-                    toi = ktMin((1.0f - toi) * t0 + toi, 1.0f);
-                }
+                toi = kinetra::detail::impactFraction(timeOfImpact(c->shape1, b1->sweep, c->shape2, b2->sweep), t0);
                 c->setToi(toi);
                 c->flags |= ktContact::toiFlag;
             }

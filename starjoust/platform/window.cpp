@@ -1,6 +1,10 @@
 #include "starjoust/platform/window.h"
 
 #include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
+
+// GLFW's native-access header would also pull in the X extension headers; this is all that is used.
+extern "C" Display* glfwGetX11Display(void);
 
 namespace starjoust::platform {
 namespace {
@@ -138,6 +142,14 @@ void terminate() {
     if (initialised) {
         glfwTerminate();
         initialised = false;
+    }
+}
+
+void syncEvents() {
+    // A round trip: the server answers after it has sent every earlier event, and Xlib queues
+    // those while it waits, for the next poll to deliver.
+    if (openedWindow != nullptr) {
+        XSync(glfwGetX11Display(), False);
     }
 }
 

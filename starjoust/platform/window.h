@@ -46,4 +46,8 @@ bool windowOpened();
 // Closes the window and shuts the library down.
 void terminate();
 
+// Waits until the window system has handed over every event it generated so far, so that the next
+// swap delivers them (an event sent just before this call is not left for a later frame).
+void syncEvents();
+
 }  // namespace starjoust::platform

@@ -19,7 +19,7 @@ endfunction()
 # A find_package of these leaves its entries in the cache; an engine-only configure has none.
 function(expect_no_lookups build_dir)
     file(STRINGS ${build_dir}/CMakeCache.txt lookups
-         REGEX "^_?(OPENGL|OpenGL|glfw3|GLFW3|GTest|GTEST|benchmark|Python3|PKG_CONFIG)_")
+         REGEX "^_?(OPENGL|OpenGL|glfw3|GLFW3|GTest|GTEST|benchmark|Python3|PKG_CONFIG|CHIPMUNK)_")
     if(lookups)
         message(FATAL_ERROR "${build_dir} looked for what the engine does not need:\n${lookups}")
     endif()
@@ -46,7 +46,9 @@ elseif(ROUTE STREQUAL "install")
 
     # The same prefix through pkg-config.
     find_program(pkg_config pkg-config REQUIRED)
-    set(ENV{PKG_CONFIG_PATH} ${WORK}/prefix/lib/pkgconfig)
+    file(GLOB_RECURSE pc_file ${WORK}/prefix/*/kinetra.pc)
+    get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+    set(ENV{PKG_CONFIG_PATH} ${pc_dir})
     run(${pkg_config} --cflags --libs kinetra)
     string(STRIP "${output}" pc_flags)
     separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
@@ -59,9 +61,9 @@ elseif(ROUTE STREQUAL "install")
     execute_process(COMMAND ${configure} -S ${CMAKE_CURRENT_LIST_DIR}/consumer -B ${WORK}/next-major
                             ${consumer_args} -DCMAKE_PREFIX_PATH=${WORK}/prefix
                             -DKINETRA_WANTED_VERSION=${next_major}
-                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
-    if(result EQUAL 0)
-        message(FATAL_ERROR "find_package(kinetra ${next_major}) accepted version ${VERSION}")
+                    RESULT_VARIABLE result OUTPUT_VARIABLE refusal ERROR_VARIABLE refusal)
+    if(result EQUAL 0 OR NOT refusal MATCHES "compatible with requested version \"${next_major}\"")
+        message(FATAL_ERROR "find_package(kinetra ${next_major}) did not refuse version ${VERSION}:\n${refusal}")
     endif()
 
     list(APPEND consumer_args -DCMAKE_PREFIX_PATH=${WORK}/prefix -DKINETRA_WANTED_VERSION=${major})
