@@ -55,4 +55,6 @@
 #include "kinetra/dynamics/ktIsland.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
 
+#include "kinetra/ktDebugDraw.h"
+#include "kinetra/ktVersion.h"
 #include "kinetra/ktWorld.h"

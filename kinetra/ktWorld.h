@@ -23,6 +23,7 @@ class ktShape;
 class ktSPHSimulation;
 class ktContactFilter;
 class ktContactListener;
+class ktDebugDraw;
 class ktDestructionListener;
 class ktBoundaryListener;
 
@@ -31,6 +32,8 @@ class ktBoundaryListener;
 class ktWorld {
 public:
     ktWorld(const ktAABB& worldAABB, ktVec2 gravity, bool allowSleep);
+    // A world sized for more (or fewer) shapes and overlapping pairs than the default 1024 / 8192.
+    ktWorld(const ktAABB& worldAABB, ktVec2 gravity, bool allowSleep, int proxyCapacity, int pairCapacity);
     virtual ~ktWorld();
     ktWorld(const ktWorld&) = delete;
     ktWorld& operator=(const ktWorld&) = delete;
@@ -69,6 +72,8 @@ public:
     virtual int pairCount() const;
     virtual void setGravity(ktVec2 g);
     bool isLocked() const { return locked; }
+    // Hands what the flags (ktDebugDraw::Flags) select to draw, in world coordinates.
+    void debugDraw(ktDebugDraw& draw, uint32_t flags) const;
 
     std::unique_ptr<ktBroadPhase> broadPhase;
     ktContact* contactList = nullptr;

@@ -5,9 +5,23 @@
 
 #include "starjoust/ai/utilities.h"
 #include "starjoust/game.h"
+#include "starjoust/melee/melee.h"
+#include "starjoust/options.h"
 #include "starjoust/render/render.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+    starjoust::Options options;
+    try {
+        options = starjoust::parseOptions(argc, argv);
+    } catch (const starjoust::OptionError& error) {
+        std::cerr << "starjoust: " << error.what() << '\n';
+        return 2;
+    }
+    if (options.help) {
+        std::cout << starjoust::usageText();
+        return 0;
+    }
+
     const auto counter = std::chrono::high_resolution_clock::now().time_since_epoch().count();
     starjoust::seedRandom(static_cast<uint32_t>(counter));
 
@@ -17,6 +31,9 @@ int main() {
     } catch (const starjoust::WindowError& error) {
         std::cerr << "starjoust: " << error.what() << " (no display?)\n";
         return 1;
+    }
+    if (options.unpaced) {
+        game->melee->render->pacer.reset();
     }
     game->run();
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "kinetra/collision/ktCollision.h"
@@ -73,6 +74,14 @@ public:
         transform.rotation = ktMat2x2::fromAngle(sweep.angle);
         transform.position = sweep.center - mul(transform.rotation, sweep.localCenter);
     }
+    // updateTransform for a body whose angle was previousAngle when the rotation was last computed: the
+    // same angle bits give the same rotation, so its sine and cosine are not computed again.
+    void updateTransform(float previousAngle) {
+        if (std::bit_cast<uint32_t>(previousAngle) != std::bit_cast<uint32_t>(sweep.angle)) {
+            transform.rotation = ktMat2x2::fromAngle(sweep.angle);
+        }
+        transform.position = sweep.center - mul(transform.rotation, sweep.localCenter);
+    }
     virtual bool jointPreventsCollision(const ktBody* other) const;
     virtual void advanceTo(float t);
 
@@ -101,6 +110,8 @@ public:
     ktShape* shapeList = nullptr;
     int shapeCount = 0;
     int islandIndex = 0;
+    // Scratch of the contact solver while it orders an island's constraints.
+    int solverLevel = 0;
 
 private:
     void attachShape(ktShape* shape);

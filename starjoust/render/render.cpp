@@ -13,6 +13,7 @@
 #include "kinetra/collision/shapes/ktEdge.h"
 #include "kinetra/collision/shapes/ktPolygon.h"
 #include "kinetra/dynamics/ktBody.h"
+#include "kinetra/ktDebugDraw.h"
 #include "kinetra/ktWorld.h"
 #include "starjoust/ai/human.h"
 #include "starjoust/platform/window.h"
@@ -72,6 +73,45 @@ void beginOutline(const Color& color) {
     glColor4f(color.r, color.g, color.b, 1.0f);
 }
 
+// The engine's debug drawing through the renderer's own primitives, so overlays look like the game.
+class EngineOverlay final : public ktDebugDraw {
+public:
+    explicit EngineOverlay(Render& render_) : render(render_) {}
+
+    void drawPolygon(std::span<const ktVec2> points, const ktColor& color) override {
+        render.drawPolygon(points, gameColor(color));
+    }
+    void drawSolidPolygon(std::span<const ktVec2> points, const ktColor& color) override {
+        render.drawSolidPolygon(points, gameColor(color));
+    }
+    void drawCircle(const ktVec2& center, float radius, const ktColor& color) override {
+        glColor3f(color.r, color.g, color.b);
+        render.drawCircle(center, radius, false, std::nanf(""));
+    }
+    void drawSolidCircle(const ktVec2& center, float radius, const ktVec2& axis, const ktColor& color) override {
+        render.drawSolidCircle(center, radius, axis, gameColor(color));
+    }
+    void drawSegment(const ktVec2& p1, const ktVec2& p2, const ktColor& color) override {
+        render.drawSegment(p1, p2, gameColor(color));
+    }
+    void drawTransform(const ktTransform& xf) override {
+        render.drawSegment(xf.position, xf.position + axisScale * xf.rotation.col1, Color{1.0f, 0.0f, 0.0f});
+        render.drawSegment(xf.position, xf.position + axisScale * xf.rotation.col2, Color{0.0f, 1.0f, 0.0f});
+    }
+    void drawPoint(const ktVec2& p, float size, const ktColor& color) override {
+        glPointSize(size);
+        glColor3f(color.r, color.g, color.b);
+        glBegin(GL_POINTS);
+        vertex(p);
+        glEnd();
+    }
+
+private:
+    static Color gameColor(const ktColor& c) { return Color{c.r, c.g, c.b}; }
+
+    Render& render;
+};
+
 }  // namespace
 
 Render::Render(ktWorld* world_, Ship* humanShip_, Ship* aiShip_, Human* human, const Settings& settings_) {
@@ -93,6 +133,9 @@ Render::Render(ktWorld* world_, Ship* humanShip_, Ship* aiShip_, Human* human, c
     platform::setWindowTitle("Starjoust");
     platform::enableStickyKeys();
     platform::setKeyCallback(onKey);
+    if (settings.hz > 0.0f) {
+        pacer.emplace(settings.hz);
+    }
 }
 
 Render::~Render() {
@@ -103,7 +146,12 @@ Render::~Render() {
 void Render::update() {
     platform::swapInterval(1);
     drawScene();
+    // One flush per frame: a flush per shape makes a software rasteriser start on every shape alone.
+    glFlush();
     platform::swapBuffers();
+    if (pacer) {
+        pacer->wait();
+    }
     running = platform::windowOpened();
 }
 
@@ -133,7 +181,6 @@ void Render::drawScene() {
             for (ktShape* shape = body->shapeList; shape != nullptr; shape = shape->next) {
                 drawShape(*shape, body->transform, color, settings.drawCoreShapes);
                 glLoadIdentity();
-                glFlush();
             }
         }
     }
@@ -144,20 +191,8 @@ void Render::drawScene() {
 }
 
 void Render::drawProxyBounds() {
-    const ktBroadPhase& broadPhase = *world->broadPhase;
-    const ktVec2 origin = broadPhase.worldAABB.lower;
-    const ktVec2 q = broadPhase.quantizationFactor;
-    for (const ktProxy& proxy : broadPhase.proxyPool) {
-        if (!proxy.isValid()) {
-            continue;
-        }
-        ktAABB box;
-        box.lower.x = origin.x + static_cast<float>(broadPhase.bounds[0][proxy.lowerBounds[0]].value) / q.x;
-        box.lower.y = origin.y + static_cast<float>(broadPhase.bounds[1][proxy.lowerBounds[1]].value) / q.y;
-        box.upper.x = origin.x + static_cast<float>(broadPhase.bounds[0][proxy.upperBounds[0]].value) / q.x;
-        box.upper.y = origin.y + static_cast<float>(broadPhase.bounds[1][proxy.upperBounds[1]].value) / q.y;
-        drawPolygon(corners(box), proxyColor);
-    }
+    EngineOverlay overlay(*this);
+    world->debugDraw(overlay, ktDebugDraw::proxyBit);
 }
 
 void Render::drawShape(const ktShape& shape, const ktTransform& xf, const Color& color, bool core) {

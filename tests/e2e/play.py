@@ -144,8 +144,9 @@ def check_clean_exit(game, how):
 
 
 def play_keys(binary, out_dir):
+    # The waits below are wall-clock time that the checks assume covers many frames.
     with XServer(os.path.join(out_dir, "xvfb.log")) as server, \
-            Game(binary, server.display, out_dir, "game") as game:
+            Game(binary, server.display, out_dir, "game", ["--unpaced"]) as game:
         window = Window(server.display, TITLE, game)
         camera = Camera(window, out_dir)
         check(window.title() == TITLE, "the window is titled %r" % TITLE)

@@ -72,11 +72,11 @@ def game_environment(display):
 class Game:
     """The game process, with its output kept in files and killed if it outlives the check."""
 
-    def __init__(self, binary, display, out_dir, name):
+    def __init__(self, binary, display, out_dir, name, options=()):
         self.stdout_path = os.path.join(out_dir, name + ".stdout")
         self.stderr_path = os.path.join(out_dir, name + ".stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([binary], env=game_environment(display),
+            self.process = subprocess.Popen([binary, *options], env=game_environment(display),
                                             stdin=subprocess.DEVNULL, stdout=out, stderr=err)
 
     def wait(self, timeout):

@@ -15,6 +15,19 @@ ktVec2 tangentOf(const ktVec2& n) { return {n.y, -n.x}; }
 // mass, touched through its centre, or by the position pass), so the row gets no impulse rather than 0 * inf.
 float invertOrZero(float k) { return k > 0.0f ? 1.0f / k : 0.0f; }
 
+// A body whose velocity and position the passes never change: every update to it is multiplied by zero.
+bool isImmovable(const ktBody* body) { return body->inverseMass == 0.0f && body->inverseInertia == 0.0f; }
+
+template <typename T>
+void growTo(std::vector<T>& storage, size_t size) {
+    // Capacity grows geometrically, so a reused solver allocates only when a step needs more than any
+    // before, and then rarely.
+    if (size > storage.capacity()) {
+        storage.reserve(std::max(size, 2 * storage.capacity()));
+    }
+    storage.resize(size);
+}
+
 // Velocity of body 2 relative to body 1 at a point with arms r1, r2.
 ktVec2 relativeVelocity(const ktVec2& vel1, float w1, const ktVec2& r1, const ktVec2& vel2, float w2,
                         const ktVec2& r2) {
@@ -129,19 +142,53 @@ void ktContactSolver::reset(const ktTimeStep& step_, ktContact* const* contacts,
     for (int k = 0; k < contactCount; ++k) {
         constraintCount += contacts[k]->manifoldCount;
     }
-    // Keeps the capacity of earlier islands and grows it geometrically, so a reused solver allocates
-    // only when a step needs more than any before, and then rarely.
-    const auto needed = static_cast<size_t>(constraintCount);
-    if (needed > constraints.capacity()) {
-        constraints.reserve(std::max(needed, 2 * constraints.capacity()));
-    }
-    constraints.resize(needed);
+    growTo(constraints, static_cast<size_t>(constraintCount));
 
     int next = 0;
     for (int k = 0; k < contactCount; ++k) {
         if (contacts[k]->manifoldCount > 0) {
             prepare(constraints[static_cast<size_t>(next++)], *contacts[k]);
         }
+    }
+    orderByLevel();
+}
+
+void ktContactSolver::orderByLevel() {
+    const auto count = static_cast<size_t>(constraintCount);
+    for (size_t k = 0; k < count; ++k) {
+        constraints[k].body1->solverLevel = 0;
+        constraints[k].body2->solverLevel = 0;
+    }
+    growTo(constraintLevels, count);
+    int levelCount = 0;
+    for (size_t k = 0; k < count; ++k) {
+        ktBody* b1 = constraints[k].body1;
+        ktBody* b2 = constraints[k].body2;
+        const bool moves1 = !isImmovable(b1);
+        const bool moves2 = !isImmovable(b2);
+        const int level = std::max(moves1 ? b1->solverLevel : 0, moves2 ? b2->solverLevel : 0);
+        if (moves1) {
+            b1->solverLevel = level + 1;
+        }
+        if (moves2) {
+            b2->solverLevel = level + 1;
+        }
+        constraintLevels[k] = level;
+        levelCount = std::max(levelCount, level + 1);
+    }
+
+    // A stable counting sort by level.
+    growTo(levelStarts, static_cast<size_t>(levelCount) + 1);
+    std::fill(levelStarts.begin(), levelStarts.end(), 0);
+    for (size_t k = 0; k < count; ++k) {
+        ++levelStarts[static_cast<size_t>(constraintLevels[k]) + 1];
+    }
+    for (size_t level = 1; level < levelStarts.size(); ++level) {
+        levelStarts[level] += levelStarts[level - 1];
+    }
+    growTo(solveOrder, count);
+    for (size_t k = 0; k < count; ++k) {
+        solveOrder[static_cast<size_t>(levelStarts[static_cast<size_t>(constraintLevels[k])]++)] = static_cast<int>(k);
     }
 }
 
@@ -248,7 +295,7 @@ void ktContactSolver::warmStart(const ktTimeStep& s) {
 }
 
 void ktContactSolver::solveVelocityPass() {
-    for (int k = 0; k < constraintCount; ++k) {
+    for (int k : solveOrder) {
         ktContactConstraint& c = constraints[static_cast<size_t>(k)];
         VelocityPair v(c);
         if (c.pointCount == 1) {
@@ -273,7 +320,7 @@ void ktContactSolver::storeImpulses() {
 
 bool ktContactSolver::solvePositionPass(float baumgarte) {
     float minSeparation = 0.0f;
-    for (int k = 0; k < constraintCount; ++k) {
+    for (int k : solveOrder) {
         ktContactConstraint& c = constraints[static_cast<size_t>(k)];
         ktBody* b1 = c.body1;
         ktBody* b2 = c.body2;
@@ -295,12 +342,14 @@ bool ktContactSolver::solvePositionPass(float baumgarte) {
             float impulse = -p.equalizedMass * baumgarte * correction;
             ktVec2 push = impulse * c.normal;
 
+            const float angle1 = b1->sweep.angle;
             b1->sweep.center -= e1 * push;
             b1->sweep.angle -= f1 * cross(r1, push);
-            b1->updateTransform();
+            b1->updateTransform(angle1);
+            const float angle2 = b2->sweep.angle;
             b2->sweep.center += e2 * push;
             b2->sweep.angle += f2 * cross(r2, push);
-            b2->updateTransform();
+            b2->updateTransform(angle2);
         }
     }
     return minSeparation >= -1.5f * linearSlop;

@@ -56,9 +56,18 @@ public:
     virtual bool solvePositionPass(float baumgarte);
 
     ktTimeStep step;
-    std::vector<ktContactConstraint> constraints;
+    std::vector<ktContactConstraint> constraints;  // in contact order
     int constraintCount = 0;
 
 private:
     void prepare(ktContactConstraint& constraint, ktContact& contact);
+    void orderByLevel();
+
+    // The passes run the constraints grouped by dependency level: a constraint's level is one more than
+    // the highest level among the earlier constraints sharing one of its moving bodies. Every body still
+    // meets its constraints in contact order, so the results are those of contact order, but the
+    // constraints of one level share no moving body and do not wait on each other's results.
+    std::vector<int> solveOrder;
+    std::vector<int> constraintLevels;
+    std::vector<int> levelStarts;
 };

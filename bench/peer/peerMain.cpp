@@ -1,0 +1,106 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/peer/alternatingTimer.h"
+#include "bench/peer/chipmunkScene.h"
+#include "bench/scenes/sceneLayout.h"
+#include "bench/scenes/sceneWorld.h"
+#include "kinetra/common/ktConstants.h"
+#include "kinetra/ktWorld.h"
+
+// kinetra against Chipmunk2D on the same scenes: dt 1/60, gravity (0, -10), density 1, friction 0.6, no
+// sleeping; kinetra with 10 velocity and 4 position iterations, Chipmunk with 10 iterations. Each scene
+// is stepped from its start in both engines, alternating blocks of steps, and the ratio of the summed
+// times is printed; --scaling FILE also times the mixed scene from 100 shapes to the proxy limit and
+// writes the table.
+
+namespace {
+
+constexpr float timeStep = 1.0f / 60.0f;
+constexpr int velocityIterations = 10;
+constexpr int positionIterations = 4;
+constexpr int chipmunkIterations = 10;
+constexpr int blockSteps = 10;
+constexpr int sceneSteps = 600;
+constexpr int scalingSteps = 300;
+
+struct PeerScene {
+    const char* name;
+    SceneLayout layout;
+};
+
+AlternatingTimes compare(const SceneLayout& layout, int steps) {
+    auto world = buildWorld(layout, false);
+    ChipmunkScene peer(layout, chipmunkIterations);
+    return timeAlternating([&] { world->step(timeStep, velocityIterations, positionIterations); },
+                           [&] { peer.step(timeStep); }, steps, blockSteps);
+}
+
+void compareScenes(int runs) {
+    const std::vector<PeerScene> scenes = {{"pyramid 210 boxes", pyramidLayout(peerFriction)},
+                                           {"circles 500 in a box", circleBoxLayout(peerFriction)},
+                                           {"mixed 1000 shapes", mixedLayout(mixedShapeCount, peerFriction)}};
+    std::printf("%-22s %4s %14s %14s %8s\n", "scene", "run", "kinetra us", "chipmunk us", "ratio");
+    for (const PeerScene& scene : scenes) {
+        for (int run = 1; run <= runs; ++run) {
+            const AlternatingTimes t = compare(scene.layout, sceneSteps);
+            std::printf("%-22s %4d %14.1f %14.1f %8.3f\n", scene.name, run, t.firstMicrosPerStep(),
+                        t.secondMicrosPerStep(), t.ratio());
+        }
+    }
+}
+
+bool writeScaling(const char* path) {
+    FILE* out = std::fopen(path, "w");
+    if (out == nullptr) {
+        std::fprintf(stderr, "kinetra_peer_bench: cannot write %s\n", path);
+        return false;
+    }
+    std::fprintf(out, "| shapes | kinetra us/step | chipmunk us/step | ratio |\n|---:|---:|---:|---:|\n");
+    std::vector<int> counts;
+    for (int n = 100; n < maxProxies; n += 100) {
+        counts.push_back(n);
+    }
+    counts.push_back(maxProxies);
+    for (int n : counts) {
+        const AlternatingTimes t = compare(mixedLayout(n, peerFriction), scalingSteps);
+        std::fprintf(out, "| %d | %.1f | %.1f | %.3f |\n", n, t.firstMicrosPerStep(), t.secondMicrosPerStep(),
+                     t.ratio());
+        std::printf("scaling %5d shapes: ratio %.3f\n", n, t.ratio());
+    }
+    return std::fclose(out) == 0;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scaling FILE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 3;
+    const char* scalingPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--scaling") == 0 && i + 1 < argc) {
+            scalingPath = argv[++i];
+        } else {
+            std::fprintf(stderr, "kinetra_peer_bench: unknown option %s\n", argv[i]);
+            return usage();
+        }
+    }
+    if (runs < 1) {
+        return usage();
+    }
+    compareScenes(runs);
+    if (scalingPath != nullptr && !writeScaling(scalingPath)) {
+        return 1;
+    }
+    return 0;
+}
