@@ -28,5 +28,6 @@ endif()
 # Relative to the file's own place, so a prefix chosen at install time (cmake --install --prefix)
 # is still right.
 file(RELATIVE_PATH kinetra_pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" kinetra_pc_to_prefix ${kinetra_pc_to_prefix})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kinetra.pc.in ${PROJECT_BINARY_DIR}/kinetra.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kinetra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

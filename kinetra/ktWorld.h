@@ -7,6 +7,7 @@
 
 #include "kinetra/collision/ktCollision.h"
 #include "kinetra/common/ktMath.h"
+#include "kinetra/dynamics/solver/ktSolverMode.h"
 #include "kinetra/world/ktFluidContactMap.h"
 
 class ktBody;
@@ -70,6 +71,12 @@ public:
     virtual const std::vector<ktFluidParticle*>& fluidParticles() const;
     virtual void setWarmStarting(bool flag) { warmStarting = flag; }
     virtual void setContinuousPhysics(bool flag) { continuousPhysics = flag; }
+    // Exact by default. Fast mode colours the contacts and solves them in SIMD batches on `threads`
+    // threads (0: as many as the hardware has); see the README for what it changes.
+    void setSolver(ktSolverMode mode, int threads = 0) {
+        solverMode = mode;
+        solverThreads = threads;
+    }
     virtual void validate() const;
     virtual int proxyCount() const;
     virtual int pairCount() const;
@@ -111,6 +118,8 @@ public:
     float previousInvDt = 0.0f;
     bool warmStarting = true;
     bool continuousPhysics = true;
+    ktSolverMode solverMode = ktSolverMode::exact;
+    int solverThreads = 0;
 
 private:
     void solve(const ktTimeStep& step);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace starjoust {
 
@@ -13,7 +16,15 @@ public:
 // The command line; without options the game plays the plain match.
 struct Options {
     bool help = false;
+    std::optional<uint32_t> seed;
+    std::string recordPath;
+    std::string replayPath;
+    std::string dumpFinalPath;
     bool unpaced = false;
+    bool stepped = false;
+
+    // Whether the run needs more than the plain match's frame loop.
+    bool needsSession() const;
 };
 
 // GNU long options, a value either as the next argument or after '='.

@@ -15,13 +15,23 @@ double timeBlock(const std::function<void()>& step, int count) {
 
 }  // namespace
 
+double AlternatingTimes::medianBlockRatio() const {
+    std::vector<double> sorted = blockRatios;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+}
+
 AlternatingTimes timeAlternating(const std::function<void()>& first, const std::function<void()>& second, int steps,
                                  int blockSteps) {
     AlternatingTimes times;
     for (int done = 0; done < steps; done += blockSteps) {
         const int count = std::min(blockSteps, steps - done);
-        times.firstSeconds += timeBlock(first, count);
-        times.secondSeconds += timeBlock(second, count);
+        const double firstBlock = timeBlock(first, count);
+        const double secondBlock = timeBlock(second, count);
+        times.firstSeconds += firstBlock;
+        times.secondSeconds += secondBlock;
+        times.blockRatios.push_back(firstBlock / secondBlock);
         times.steps += count;
     }
     return times;

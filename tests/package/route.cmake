@@ -16,12 +16,15 @@ function(run)
     set(output "${out}" PARENT_SCOPE)
 endfunction()
 
-# A find_package of these leaves its entries in the cache; an engine-only configure has none.
+# Every lookup leaves entries in the cache; a configure that looked for nothing holds only CMake's
+# own, the engine's and the consumer's, and the toolchain's thread library the engine links.
 function(expect_no_lookups build_dir)
-    file(STRINGS ${build_dir}/CMakeCache.txt lookups
-         REGEX "^_?(OPENGL|OpenGL|glfw3|GLFW3|GTest|GTEST|benchmark|Python3|PKG_CONFIG)_")
-    if(lookups)
-        message(FATAL_ERROR "${build_dir} looked for what the engine does not need:\n${lookups}")
+    file(READ ${build_dir}/CMakeCache.txt cache)
+    string(REGEX MATCHALL "\n[A-Za-z_][A-Za-z0-9_.+-]*:" entries "${cache}")
+    list(TRANSFORM entries REPLACE "[\n:]" "")
+    list(FILTER entries EXCLUDE REGEX "^(_?CMAKE_|_GNUInstallDirs_|KINETRA_|kinetra_|FETCHCONTENT_|FIND_PACKAGE_MESSAGE_DETAILS_Threads$)")
+    if(entries)
+        message(FATAL_ERROR "${build_dir} looked for what the engine does not need: ${entries}")
     endif()
 endfunction()
 
@@ -46,7 +49,9 @@ elseif(ROUTE STREQUAL "install")
 
     # The same prefix through pkg-config.
     find_program(pkg_config pkg-config REQUIRED)
-    set(ENV{PKG_CONFIG_PATH} ${WORK}/prefix/lib/pkgconfig)
+    file(GLOB_RECURSE pc_file ${WORK}/prefix/*/kinetra.pc)
+    get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+    set(ENV{PKG_CONFIG_PATH} ${pc_dir})
     run(${pkg_config} --cflags --libs kinetra)
     string(STRIP "${output}" pc_flags)
     separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
@@ -59,9 +64,9 @@ elseif(ROUTE STREQUAL "install")
     execute_process(COMMAND ${configure} -S ${CMAKE_CURRENT_LIST_DIR}/consumer -B ${WORK}/next-major
                             ${consumer_args} -DCMAKE_PREFIX_PATH=${WORK}/prefix
                             -DKINETRA_WANTED_VERSION=${next_major}
-                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
-    if(result EQUAL 0)
-        message(FATAL_ERROR "find_package(kinetra ${next_major}) accepted version ${VERSION}")
+                    RESULT_VARIABLE result OUTPUT_VARIABLE refusal ERROR_VARIABLE refusal)
+    if(result EQUAL 0 OR NOT refusal MATCHES "compatible with requested version \"${next_major}\"")
+        message(FATAL_ERROR "find_package(kinetra ${next_major}) did not refuse version ${VERSION}:\n${refusal}")
     endif()
 
     list(APPEND consumer_args -DCMAKE_PREFIX_PATH=${WORK}/prefix -DKINETRA_WANTED_VERSION=${major})

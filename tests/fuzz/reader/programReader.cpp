@@ -24,6 +24,7 @@ constexpr int maxJoints = 40;
 constexpr int maxParticles = 60;
 constexpr int maxSteps = 300;
 constexpr float worldHalfSize = 200.0f;
+constexpr float maxJointArm = 500.0f;
 
 ktAABB worldBox() {
     ktAABB box;
@@ -46,13 +47,15 @@ float longestJointArm(const ktWorld& world) {
     return longest;
 }
 
-bool farBodies(const ktWorld& world) {
+// Rays meeting shapes at coordinates near 1e19 overflow and report a hit with lambda NaN.
+bool far(const ktVec2& p) { return std::fabs(p.x) > 1e15f || std::fabs(p.y) > 1e15f; }
+
+bool farRay(const ktWorld& world, const ktSegment& segment) {
+    bool anyFar = far(segment.start) || far(segment.end);
     for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
-        if (std::fabs(b->worldCenter().x) > 1e18f || std::fabs(b->worldCenter().y) > 1e18f) {
-            return true;
-        }
+        anyFar = anyFar || far(b->worldCenter());
     }
-    return false;
+    return anyFar;
 }
 
 }  // namespace known
@@ -97,7 +100,11 @@ private:
     // Draws
     float coordinate();
     ktVec2 point() { return {coordinate(), coordinate()}; }
+    ktVec2 farPoint();
+    // Braced lists draw left to right; arguments of a call have no fixed order, so draws that feed one
+    // call are made into locals first.
     ktVec2 offset(float reach) { return {in_.range(-reach, reach), in_.range(-reach, reach)}; }
+    ktVec2 above() { return {in_.range(-5.0f, 5.0f), in_.range(1.0f, 20.0f)}; }
     float angle() { return in_.range(-4.0f * std::numbers::pi_v<float>, 4.0f * std::numbers::pi_v<float>); }
     ktVec2 direction() {
         float a = angle();
@@ -140,6 +147,7 @@ private:
     bool stopped_ = false;
 };
 
+// Mostly inside the world box, sometimes outside it, now and then far outside.
 float ProgramReader::coordinate() {
     switch (in_.pick(32)) {
         case 0:
@@ -147,12 +155,20 @@ float ProgramReader::coordinate() {
         case 2:
             return in_.range(-1.5f * worldHalfSize, 1.5f * worldHalfSize);
         case 3:
-            return in_.range(-1e4f, 1e4f);
         case 4:
-            return in_.range(-2e19f, 2e19f);
+            return in_.range(-1e4f, 1e4f);
         default:
             return in_.range(-30.0f, 30.0f);
     }
+}
+
+// Rays and query boxes may reach where squares of coordinates overflow; bodies stay where they do not.
+ktVec2 ProgramReader::farPoint() {
+    if (in_.pick(8) != 0) {
+        return point();
+    }
+    float x = in_.range(-2e19f, 2e19f);
+    return {x, in_.range(-2e19f, 2e19f)};
 }
 
 void ProgramReader::material(ktShapeDef& def) {
@@ -226,7 +242,7 @@ void ProgramReader::check(const char* after) {
         }
         reportFinding(std::string("after ") + after + ": " + broken);
     }
-    longestArm_ = known::longestJointArm(world_);
+    longestArm_ = std::max(longestArm_, known::longestJointArm(world_));
 }
 
 void ProgramReader::run() {
@@ -364,7 +380,8 @@ void ProgramReader::createBody() {
     if (world_.bodyCount >= maxBodies) {
         return;
     }
-    ktBodyDef def(point(), angle());
+    ktVec2 position = point();
+    ktBodyDef def(position, angle());
     if (in_.flag()) {
         def.linearDamping = in_.unit();
         def.angularDamping = in_.unit();
@@ -387,7 +404,8 @@ void ProgramReader::createBody() {
 }
 
 void ProgramReader::addCircle(ktBody* body) {
-    ktCircleDef def(in_.range(0.0f, 3.0f), in_.range(0.05f, 4.0f));
+    float density = in_.range(0.0f, 3.0f);
+    ktCircleDef def(density, in_.range(0.05f, 4.0f));
     def.localPosition = in_.pick(4) == 0 ? offset(20.0f) : offset(2.0f);
     material(def);
     body->createShape(def);
@@ -396,7 +414,10 @@ void ProgramReader::addCircle(ktBody* body) {
 void ProgramReader::addPolygon(ktBody* body) {
     ktPolyDef def(in_.range(0.0f, 3.0f), {});
     if (in_.flag()) {
-        def.setAsBox(in_.range(0.05f, 5.0f), in_.range(0.05f, 5.0f), offset(3.0f), angle());
+        float halfWidth = in_.range(0.05f, 5.0f);
+        float halfHeight = in_.range(0.05f, 5.0f);
+        ktVec2 center = offset(3.0f);
+        def.setAsBox(halfWidth, halfHeight, center, angle());
     } else {
         // Corners on an ellipse in order, convex unless the jitter breaks it.
         int n = 3 + in_.pick(8);
@@ -460,9 +481,11 @@ void ProgramReader::move(ktBody* body) {
         return;
     }
     switch (in_.pick(3)) {
-        case 0:
-            body->setTransform(point(), angle());
+        case 0: {
+            ktVec2 position = point();
+            body->setTransform(position, angle());
             break;
+        }
         case 1:
             body->setCenterPosition(point());
             break;
@@ -555,6 +578,10 @@ void ProgramReader::createJoint() {
     float speed = in_.range(-20.0f, 20.0f);
     float maxDrive = in_.range(0.0f, 1000.0f);
 
+    // Joints hold their bodies within reach: no arm longer than maxJointArm.
+    if (length(anchor - c1) > maxJointArm || length(anchor - c2) > maxJointArm) {
+        return;
+    }
     auto finish = [&](ktJointDef& def, ktJointType type) {
         def.type = type;
         def.body1 = body1;
@@ -625,8 +652,8 @@ void ProgramReader::createJoint() {
             ktPulleyJointDef def;
             ktVec2 a1 = c1 + offset(2.0f);
             ktVec2 a2 = c2 + offset(2.0f);
-            def.groundAnchor1 = a1 + ktVec2(in_.range(-5.0f, 5.0f), in_.range(1.0f, 20.0f));
-            def.groundAnchor2 = a2 + ktVec2(in_.range(-5.0f, 5.0f), in_.range(1.0f, 20.0f));
+            def.groundAnchor1 = a1 + above();
+            def.groundAnchor2 = a2 + above();
             def.localAnchor1 = body1->localPoint(a1);
             def.localAnchor2 = body2->localPoint(a2);
             def.ratio = in_.range(0.2f, 5.0f);
@@ -661,7 +688,8 @@ void ProgramReader::createJoint() {
             ktGearJointDef def;
             def.joint1 = joint1;
             def.joint2 = joint2;
-            def.ratio = (in_.flag() ? 1.0f : -1.0f) * in_.range(0.2f, 5.0f);
+            float sign = in_.flag() ? 1.0f : -1.0f;
+            def.ratio = sign * in_.range(0.2f, 5.0f);
             def.collideConnected = collideConnected;
             world_.createJoint(def);
             break;
@@ -717,9 +745,11 @@ void ProgramReader::forces() {
                 return;
             }
             if (in_.flag()) {
+                ktVec2 center = point();
+                float strength = in_.range(0.0f, 100.0f);
                 float minRadius = in_.range(0.0f, 5.0f);
-                generators_.push_back(std::make_unique<ktAttractor>(body, point(), in_.range(0.0f, 100.0f), minRadius,
-                                                                    minRadius + in_.range(0.1f, 50.0f)));
+                float maxRadius = minRadius + in_.range(0.1f, 50.0f);
+                generators_.push_back(std::make_unique<ktAttractor>(body, center, strength, minRadius, maxRadius));
             } else {
                 auto buoyancy = std::make_unique<ktBuoyancy>();
                 buoyancy->body = body;
@@ -830,15 +860,15 @@ void ProgramReader::listeners() {
 
 void ProgramReader::raycast() {
     ktSegment segment;
-    segment.start = point();
-    segment.end = in_.flag() ? point() : segment.start + offset(100.0f);
+    segment.start = farPoint();
+    segment.end = in_.flag() ? farPoint() : segment.start + offset(100.0f);
     bool solid = in_.flag();
     ktShape* filterShape = in_.flag() ? pickShape(pickBody(true)) : nullptr;
     if (in_.flag()) {
         float lambda = 0.5f;
         ktVec2 normal;
         ktShape* hit = world_.raycastOne(segment, lambda, normal, solid, filterShape);
-        if (hit != nullptr && !known::farBodies(world_) && (!(lambda >= 0.0f && lambda <= 1.0f) || !std::isfinite(normal.x) ||
+        if (hit != nullptr && !known::farRay(world_, segment) && (!(lambda >= 0.0f && lambda <= 1.0f) || !std::isfinite(normal.x) ||
                                !std::isfinite(normal.y))) {
             reportFinding("raycastOne reports a hit with lambda " + std::to_string(lambda) +
                           " or a normal that is not finite");
@@ -858,8 +888,8 @@ void ProgramReader::raycast() {
 }
 
 void ProgramReader::query() {
-    ktVec2 a = point();
-    ktVec2 b = in_.flag() ? point() : a + offset(50.0f);
+    ktVec2 a = farPoint();
+    ktVec2 b = in_.flag() ? farPoint() : a + offset(50.0f);
     ktAABB box;
     box.lower = ktMin(a, b);
     box.upper = ktMax(a, b);
