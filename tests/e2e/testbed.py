@@ -11,12 +11,17 @@ import subprocess
 import sys
 import time
 
-from play import Camera, check, tap
 from xsession import Game, Window, XServer
 
 TITLE_PREFIX = "kinetra testbed: "
 FIGURES = ("step ", " ms", "bodies ", "contacts ", "pairs ", "proxies ", "sleeping ")
 DISTINCT_PIXELS = 100  # two scenes' pictures differ in at least this many lit pixels
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+    print("ok:", message, flush=True)
 
 
 def run_cli(binary):
@@ -52,13 +57,19 @@ class Session:
 
     def __init__(self, window, out_dir):
         self.window = window
-        self.camera = Camera(window, out_dir)
+        self.out_dir = out_dir
+        self.shots = 0
 
     def shot(self, label):
-        return self.camera.shot(label)
+        picture = self.window.screenshot()
+        self.shots += 1
+        picture.save_png(os.path.join(self.out_dir, "%02d-%s.png" % (self.shots, label)))
+        return picture
 
     def tap(self, key):
-        tap(self.window, key, hold=0.05)
+        self.window.key_down(key)
+        time.sleep(0.05)
+        self.window.key_up(key)
 
     def wait_title(self, accept, what, timeout=10):
         deadline = time.monotonic() + timeout
