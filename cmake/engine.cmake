@@ -22,3 +22,10 @@ target_include_directories(kinetra PUBLIC $<BUILD_INTERFACE:${kinetra_include_di
 # library or in the inline math its headers give the code that uses it.
 set(kinetra_float_flags $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-ffp-contract=off>)
 target_compile_options(kinetra PUBLIC ${kinetra_float_flags})
+
+# The fast solver's wide kernels; chosen at run time, only where the processor has AVX2.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/kinetra/dynamics/solver/ktBatchKernelsAvx2.cpp
+                            PROPERTIES COMPILE_OPTIONS "-mavx2")
+# The fast solver's thread pool.
+find_package(Threads REQUIRED)
+target_link_libraries(kinetra PUBLIC Threads::Threads)

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "kinetra/collision/ktCollision.h"
 #include "kinetra/common/ktMath.h"
+#include "kinetra/dynamics/solver/ktSolverMode.h"
+#include "kinetra/world/ktFluidContactMap.h"
 
 class ktBody;
 class ktBodyDef;
@@ -67,6 +68,12 @@ public:
     virtual const std::vector<ktFluidParticle*>& fluidParticles() const;
     virtual void setWarmStarting(bool flag) { warmStarting = flag; }
     virtual void setContinuousPhysics(bool flag) { continuousPhysics = flag; }
+    // Exact by default. Fast mode colours the contacts and solves them in SIMD batches on `threads`
+    // threads (0: as many as the hardware has); see the README for what it changes.
+    void setSolver(ktSolverMode mode, int threads = 0) {
+        solverMode = mode;
+        solverThreads = threads;
+    }
     virtual void validate() const;
     virtual int proxyCount() const;
     virtual int pairCount() const;
@@ -80,7 +87,7 @@ public:
     int contactCount = 0;
     std::unique_ptr<ktSPHSimulation> fluidSimulation;
     // Contacts between a particle and a rigid shape, keyed by their hashKey; the contact manager owns them.
-    std::unordered_map<uint32_t, ktContact*> fluidContacts;
+    ktFluidContactMap fluidContacts;
     bool locked = false;
     std::unique_ptr<ktContactManager> contactManager;
     ktBody* bodyList = nullptr;
@@ -101,6 +108,8 @@ public:
     float previousInvDt = 0.0f;
     bool warmStarting = true;
     bool continuousPhysics = true;
+    ktSolverMode solverMode = ktSolverMode::exact;
+    int solverThreads = 0;
 
 private:
     void solve(const ktTimeStep& step);

@@ -15,8 +15,8 @@
 // kinetra against Chipmunk2D on the same scenes: dt 1/60, gravity (0, -10), density 1, friction 0.6, no
 // sleeping; kinetra with 10 velocity and 4 position iterations, Chipmunk with 10 iterations. Each scene
 // is stepped from its start in both engines, alternating blocks of steps, and the ratio of the summed
-// times is printed with the median ratio of adjacent blocks; --scaling FILE also times the mixed scene from 100 shapes to the proxy limit and
-// writes the table.
+// times is printed with the median ratio of adjacent blocks (--scene K runs only the K-th scene);
+// --scaling FILE also times the mixed scene from 100 shapes to the proxy limit and writes the table.
 
 namespace {
 
@@ -40,12 +40,17 @@ AlternatingTimes compare(const SceneLayout& layout, int steps) {
                            [&] { peer.step(timeStep); }, steps, blockSteps);
 }
 
-void compareScenes(int runs) {
+// only: the index of the one scene to run, or -1 for all.
+void compareScenes(int runs, int only) {
     const std::vector<PeerScene> scenes = {{"pyramid 210 boxes", pyramidLayout(peerFriction)},
                                            {"circles 500 in a box", circleBoxLayout(peerFriction)},
                                            {"mixed 1000 shapes", mixedLayout(mixedShapeCount, peerFriction)}};
     std::printf("%-22s %4s %14s %14s %8s %8s\n", "scene", "run", "kinetra us", "chipmunk us", "ratio", "median");
-    for (const PeerScene& scene : scenes) {
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        const PeerScene& scene = scenes[k];
+        if (only >= 0 && static_cast<size_t>(only) != k) {
+            continue;
+        }
         for (int run = 1; run <= runs; ++run) {
             const AlternatingTimes t = compare(scene.layout, sceneSteps);
             std::printf("%-22s %4d %14.1f %14.1f %8.3f %8.3f\n", scene.name, run, t.firstMicrosPerStep(),
@@ -77,7 +82,7 @@ bool writeScaling(const char* path) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scaling FILE]\n");
+    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scene 0|1|2] [--scaling FILE]\n");
     return 2;
 }
 
@@ -85,10 +90,13 @@ int usage() {
 
 int main(int argc, char** argv) {
     int runs = 3;
+    int only = -1;
     const char* scalingPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
+            only = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--scaling") == 0 && i + 1 < argc) {
             scalingPath = argv[++i];
         } else {
@@ -96,10 +104,10 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (runs < 1) {
+    if (runs < 1 || only < -1 || only > 2) {
         return usage();
     }
-    compareScenes(runs);
+    compareScenes(runs, only);
     if (scalingPath != nullptr && !writeScaling(scalingPath)) {
         return 1;
     }

@@ -63,6 +63,7 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
 
 void ktWorld::solve(const ktTimeStep& step) {
     prepareIsland(contactCount, jointCount);
+    island->useSolver(solverMode, solverThreads);
     clearMarks(ktContact::islandFlag);
 
     const uint32_t notSeeds = ktBody::islandFlag | ktBody::sleepFlag | ktBody::frozenFlag;
