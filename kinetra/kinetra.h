@@ -56,4 +56,5 @@
 #include "kinetra/dynamics/ktWorldCallbacks.h"
 
 #include "kinetra/ktDebugDraw.h"
+#include "kinetra/ktVersion.h"
 #include "kinetra/ktWorld.h"

@@ -16,7 +16,7 @@ struct ktColor {
 class ktDebugDraw {
 public:
     enum Flags : uint32_t {
-        shapeBit = 0x0001,         // every shape, coloured static, sleeping or awake; fluid particles as points
+        shapeBit = 0x0001,         // every shape, coloured static, sleeping or awake; fluid particles as rings
         jointBit = 0x0002,         // a segment from each joint's first anchor to its second
         proxyBit = 0x0004,         // the broad phase's boxes, as it stores them
         contactBit = 0x0008,       // manifold points with their normals
@@ -34,6 +34,7 @@ public:
     virtual void drawSegment(const ktVec2& p1, const ktVec2& p2, const ktColor& color) = 0;
     // A frame: its x axis and y axis, each axisScale long.
     virtual void drawTransform(const ktTransform& xf) = 0;
+    // size: in pixels, whatever the zoom.
     virtual void drawPoint(const ktVec2& p, float size, const ktColor& color) = 0;
 
     // Length of contact normals and transform axes, in world units.

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "kinetra/collision/ktCollision.h"
 #include "kinetra/common/ktMath.h"
+#include "kinetra/world/ktFluidContactMap.h"
 
 class ktBody;
 class ktBodyDef;
@@ -32,6 +32,8 @@ class ktBoundaryListener;
 class ktWorld {
 public:
     ktWorld(const ktAABB& worldAABB, ktVec2 gravity, bool allowSleep);
+    // A world sized for more (or fewer) shapes and overlapping pairs than the default 1024 / 8192.
+    ktWorld(const ktAABB& worldAABB, ktVec2 gravity, bool allowSleep, int proxyCapacity, int pairCapacity);
     virtual ~ktWorld();
     ktWorld(const ktWorld&) = delete;
     ktWorld& operator=(const ktWorld&) = delete;
@@ -78,7 +80,7 @@ public:
     int contactCount = 0;
     std::unique_ptr<ktSPHSimulation> fluidSimulation;
     // Contacts between a particle and a rigid shape, keyed by their hashKey; the contact manager owns them.
-    std::unordered_map<uint32_t, ktContact*> fluidContacts;
+    ktFluidContactMap fluidContacts;
     bool locked = false;
     std::unique_ptr<ktContactManager> contactManager;
     ktBody* bodyList = nullptr;

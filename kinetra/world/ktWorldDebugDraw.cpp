@@ -110,7 +110,7 @@ void ktWorld::debugDraw(ktDebugDraw& draw, uint32_t flags) const {
     }
     if ((flags & ktDebugDraw::shapeBit) != 0 && fluidSimulation != nullptr) {
         for (const ktFluidParticle* particle : fluidParticles()) {
-            draw.drawPoint(particle->position, 2.0f * particle->radius, particleColor);
+            draw.drawCircle(particle->position, particle->radius, particleColor);
         }
     }
     if ((flags & ktDebugDraw::jointBit) != 0) {

@@ -69,9 +69,15 @@ void Melee::initWorld() {
 }
 
 void Melee::run() {
-    while (!human->quit && render->running) {
+    FrameHooks none;
+    run(none);
+}
+
+void Melee::run(FrameHooks& hooks) {
+    while (!human->quit && render->running && hooks.beforePass()) {
         steerAndStep();
         render->update();
+        hooks.afterPresent();
         updateShips();
     }
     render.reset();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kinetra/collision/ktCollision.h"
+#include "starjoust/melee/frameHooks.h"
 #include "starjoust/melee/settings.h"
 #include "starjoust/ships/ship.h"
 
@@ -31,6 +32,8 @@ public:
 
     // The frame loop, until the player quits or closes the window.
     virtual void run();
+    // The same loop with a run's additions around each pass.
+    void run(FrameHooks& hooks);
     virtual void initWorld();
     // Brings a body that left the arena back in at the opposite edge.
     virtual void wrapBody(ktBody* body);

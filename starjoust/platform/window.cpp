@@ -1,6 +1,10 @@
 #include "starjoust/platform/window.h"
 
 #include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
+
+// GLFW's native-access header would also pull in the X extension headers; this is all that is used.
+extern "C" Display* glfwGetX11Display(void);
 
 namespace starjoust::platform {
 namespace {
@@ -8,6 +12,8 @@ namespace {
 bool initialised = false;
 GLFWwindow* openedWindow = nullptr;
 KeyCallback keyCallback = nullptr;
+MouseButtonCallback mouseButtonCallback = nullptr;
+CursorCallback cursorCallback = nullptr;
 
 // The game's code for a GLFW key, or -1 for keys the game has no code for.
 int translateKey(int key) {
@@ -35,6 +41,22 @@ void onGlfwKey(GLFWwindow*, int key, int, int action, int) {
         return;
     }
     keyCallback(code, action == GLFW_PRESS ? press : release);
+}
+
+void onGlfwMouseButton(GLFWwindow* window, int button, int action, int) {
+    if (mouseButtonCallback == nullptr || button != GLFW_MOUSE_BUTTON_LEFT) {
+        return;
+    }
+    double x = 0.0;
+    double y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    mouseButtonCallback(mouseLeft, action == GLFW_PRESS ? press : release, x, y);
+}
+
+void onGlfwCursor(GLFWwindow*, double x, double y) {
+    if (cursorCallback != nullptr) {
+        cursorCallback(x, y);
+    }
 }
 
 }  // namespace
@@ -66,6 +88,8 @@ bool openWindow(int width, int height, int redBits, int greenBits, int blueBits,
     }
     glfwMakeContextCurrent(openedWindow);
     glfwSetKeyCallback(openedWindow, onGlfwKey);
+    glfwSetMouseButtonCallback(openedWindow, onGlfwMouseButton);
+    glfwSetCursorPosCallback(openedWindow, onGlfwCursor);
     return true;
 }
 
@@ -83,6 +107,14 @@ void enableStickyKeys() {
 
 void setKeyCallback(KeyCallback callback) {
     keyCallback = callback;
+}
+
+void setMouseButtonCallback(MouseButtonCallback callback) {
+    mouseButtonCallback = callback;
+}
+
+void setCursorCallback(CursorCallback callback) {
+    cursorCallback = callback;
 }
 
 void swapInterval(int interval) {
@@ -110,6 +142,14 @@ void terminate() {
     if (initialised) {
         glfwTerminate();
         initialised = false;
+    }
+}
+
+void syncEvents() {
+    // A round trip: the server answers after it has sent every earlier event, and Xlib queues
+    // those while it waits, for the next poll to deliver.
+    if (openedWindow != nullptr) {
+        XSync(glfwGetX11Display(), False);
     }
 }
 

@@ -10,6 +10,11 @@ constexpr int press = 1, release = 0;
 enum class WindowMode { window, fullscreen };
 
 using KeyCallback = void (*)(int key, int action);
+// Window pixels from the top-left corner.
+using MouseButtonCallback = void (*)(int button, int action, double x, double y);
+using CursorCallback = void (*)(double x, double y);
+
+constexpr int mouseLeft = 0;
 
 // Starts the windowing library; a failure shows as openWindow returning false.
 void init();
@@ -26,6 +31,10 @@ void enableStickyKeys();
 // auto-repeat never reaches it.
 void setKeyCallback(KeyCallback callback);
 
+// The left mouse button (press and release) and cursor moves over the window; they run where key events do.
+void setMouseButtonCallback(MouseButtonCallback callback);
+void setCursorCallback(CursorCallback callback);
+
 void swapInterval(int interval);
 
 // Presents the frame, then polls window and key events; the key callback runs here.
@@ -36,5 +45,9 @@ bool windowOpened();
 
 // Closes the window and shuts the library down.
 void terminate();
+
+// Waits until the window system has handed over every event it generated so far, so that the next
+// swap delivers them (an event sent just before this call is not left for a later frame).
+void syncEvents();
 
 }  // namespace starjoust::platform

@@ -133,6 +133,9 @@ Render::Render(ktWorld* world_, Ship* humanShip_, Ship* aiShip_, Human* human, c
     platform::setWindowTitle("Starjoust");
     platform::enableStickyKeys();
     platform::setKeyCallback(onKey);
+    if (settings.hz > 0.0f) {
+        pacer.emplace(settings.hz);
+    }
 }
 
 Render::~Render() {
@@ -143,7 +146,12 @@ Render::~Render() {
 void Render::update() {
     platform::swapInterval(1);
     drawScene();
+    // One flush per frame: a flush per shape makes a software rasteriser start on every shape alone.
+    glFlush();
     platform::swapBuffers();
+    if (pacer) {
+        pacer->wait();
+    }
     running = platform::windowOpened();
 }
 
@@ -173,7 +181,6 @@ void Render::drawScene() {
             for (ktShape* shape = body->shapeList; shape != nullptr; shape = shape->next) {
                 drawShape(*shape, body->transform, color, settings.drawCoreShapes);
                 glLoadIdentity();
-                glFlush();
             }
         }
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
 #include "kinetra/common/ktMath.h"
+#include "starjoust/platform/framePacer.h"
 #include "starjoust/melee/settings.h"
 
 class ktShape;
@@ -55,6 +57,8 @@ public:
     Ship* humanShip = nullptr;
     Ship* aiShip = nullptr;  // null once destroyed
     bool running = true;
+    // Holds presentation to the step rate; empty, frames run as fast as the machine allows.
+    std::optional<platform::FramePacer> pacer;
 
 private:
     void placeView();

@@ -2,7 +2,7 @@
 """Plays the real game binary on a private X server the way a person would, and checks what
 the window shows and how the program ends.
 
-usage: play.py {keys|close|no-display} GAME OUT_DIR
+usage: play.py {keys|replay|close|no-display} GAME OUT_DIR
 """
 
 import os
@@ -10,13 +10,15 @@ import sys
 import time
 
 from picture import turn_between
-from xsession import Game, Window, XServer
+from xsession import Game, SteppedGame, Window, XServer
 
 TITLE = "Starjoust"
+SEED = "1"           # the asteroid field of the stepped scenarios
 SHIP_RADIUS = 14     # pixels around the window centre that hold the followed ship at zoom 10
 CLEAR_RADIUS = 45    # nothing else this close means nothing touches the ship
 STILL_DEGREES = 15   # a ship that does not turn shows at most this much from shot to shot
 TURNED_DEGREES = 30  # a turning ship shows at least this much in some shot
+SHOT_EVERY = 6       # frames between the screenshots of a wait
 
 
 def check(condition, message):
@@ -26,45 +28,39 @@ def check(condition, message):
 
 
 class Camera:
-    """Takes screenshots of the game window and keeps each one as a PNG for inspection."""
+    """Takes screenshots of the stepped game's window, the game standing still meanwhile, and
+    keeps each one as a PNG (named with its frame) for inspection."""
 
-    def __init__(self, window, out_dir):
+    def __init__(self, window, game, out_dir):
         self.window = window
+        self.game = game
         self.out_dir = out_dir
         self.count = 0
 
     def shot(self, label):
         picture = self.window.screenshot()
         self.count += 1
-        picture.save_png(os.path.join(self.out_dir, "%02d-%s.png" % (self.count, label)))
+        picture.save_png(os.path.join(self.out_dir, "%03d-f%05d-%s.png" % (self.count, self.game.frame, label)))
         return picture
 
-    def wait_for(self, label, accept, timeout):
-        """The first screenshot within timeout seconds that accept takes, else None."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            picture = self.shot(label)
+    def after(self, frames, label):
+        """The picture frames later."""
+        if not self.game.advance(frames):
+            raise AssertionError("the game ended at frame %d while playing on" % self.game.frame)
+        return self.shot(label)
+
+    def wait_for(self, label, accept, frames):
+        """The first picture within frames more frames that accept takes, else None."""
+        for _ in range(0, frames, SHOT_EVERY):
+            picture = self.after(SHOT_EVERY, label)
             if accept(picture):
                 return picture
-            time.sleep(0.1)
         return None
 
 
-def attempts(step, count=4):
-    """Runs a step that the match itself can spoil (a rock or debris hitting the ship, the
-    planet's pull bringing the ship back) until it passes once; a real fault fails every time."""
-    for attempt in range(1, count + 1):
-        try:
-            return step()
-        except AssertionError as failure:
-            if attempt == count:
-                raise
-            print("retrying after:", failure, flush=True)
-
-
-def tap(window, key, hold=0.1):
+def tap(window, camera, key, frames=6):
     window.key_down(key)
-    time.sleep(hold)
+    camera.game.advance(frames)
     window.key_up(key)
 
 
@@ -76,64 +72,43 @@ def clear(picture):
     return picture.lit_between(SHIP_RADIUS, CLEAR_RADIUS) == 0
 
 
-def thrust_until(window, camera, label, accept, rounds=4, timeout=8):
-    """Holds Up until a screenshot is accepted. The planet's pull holds back a ship thrusting on
-    some headings, so between rounds a Left tap turns it onto another."""
-    for _ in range(rounds):
-        window.key_down("Up")
-        # A second press while held arrives as an auto-repeat, which must not end the thrust.
-        window.key_down("Up")
-        try:
-            found = camera.wait_for(label, accept, timeout)
-        finally:
-            window.key_up("Up")
-        if found is not None:
-            return found
-        tap(window, "Left")
-    return None
+def thrust_until(window, camera, label, accept, frames=480):
+    """Holds Up until a picture is accepted."""
+    window.key_down("Up")
+    # A second press while held arrives as an auto-repeat, which must not end the thrust.
+    window.key_down("Up")
+    try:
+        return camera.wait_for(label, accept, frames)
+    finally:
+        window.key_up("Up")
 
 
 def fly_clear(window, camera):
-    """Thrusts while turning until nothing is near the ship. Turning matters when the ship rests
-    on the planet nose first: some heading then pushes it off."""
-    window.key_down("Up")
-    window.key_down("Left")
-    try:
-        found = camera.wait_for("fly-clear", clear, timeout=8)
-    finally:
-        window.key_up("Left")
-        window.key_up("Up")
+    """Thrusts until nothing is near the ship."""
+    found = thrust_until(window, camera, "fly-clear", clear, frames=240)
     if found is None:
         raise AssertionError("the ship did not get clear of other bodies")
 
 
 def check_turn_key(window, camera, key):
-    def heading(label):
-        picture = camera.shot(label)
+    def heading(picture):
         if not clear(picture):
             raise AssertionError("something came close to the ship")
         return picture.angular_profile(SHIP_RADIUS)
 
-    def step():
-        fly_clear(window, camera)
-        # A release of a turn key stops any spin, including one left over from a collision.
-        tap(window, key)
-        before = heading(key + "-tapped")
-        time.sleep(0.15)
-        settled = heading(key + "-tapped")
-        check(abs(turn_between(before, settled)) <= STILL_DEGREES,
-              "after releasing %s the ship keeps its heading" % key)
-        window.key_down(key)
-        try:
-            turns = []
-            for _ in range(3):
-                time.sleep(0.1)
-                turns.append(abs(turn_between(settled, heading(key + "-held"))))
-        finally:
-            window.key_up(key)
-        check(max(turns) >= TURNED_DEGREES, "holding %s turns the ship (%s degrees)" % (key, turns))
-
-    attempts(step)
+    fly_clear(window, camera)
+    # A release of a turn key stops any spin, including one left over from a collision.
+    tap(window, camera, key)
+    before = heading(camera.after(1, key + "-tapped"))
+    settled = heading(camera.after(9, key + "-tapped"))
+    check(abs(turn_between(before, settled)) <= STILL_DEGREES,
+          "after releasing %s the ship keeps its heading" % key)
+    window.key_down(key)
+    try:
+        turns = [abs(turn_between(settled, heading(camera.after(12, key + "-held")))) for _ in range(3)]
+    finally:
+        window.key_up(key)
+    check(max(turns) >= TURNED_DEGREES, "holding %s turns the ship (%s degrees)" % (key, turns))
 
 
 def check_clean_exit(game, how):
@@ -145,13 +120,13 @@ def check_clean_exit(game, how):
 
 def play_keys(binary, out_dir):
     with XServer(os.path.join(out_dir, "xvfb.log")) as server, \
-            Game(binary, server.display, out_dir, "game") as game:
+            SteppedGame(binary, server.display, out_dir, "game", ["--seed", SEED]) as game:
         window = Window(server.display, TITLE, game)
-        camera = Camera(window, out_dir)
+        camera = Camera(window, game, out_dir)
         check(window.title() == TITLE, "the window is titled %r" % TITLE)
         check(window.size() == (800, 600), "the window is 800x600 (got %s)" % (window.size(),))
 
-        start = camera.wait_for("start", drawing, timeout=10)
+        start = camera.wait_for("start", drawing, frames=60)
         check(start is not None, "the game draws into its window")
         check(start.largest_body_extent() >= 40,
               "the camera starts close on the two ships (largest body %d px)"
@@ -159,7 +134,7 @@ def play_keys(binary, out_dir):
 
         window.key_down("Delete")
         window.key_up("Delete")
-        wide = camera.wait_for("deleted", lambda p: p.largest_body_extent() <= 30, timeout=10)
+        wide = camera.wait_for("deleted", lambda p: p.largest_body_extent() <= 30, frames=60)
         check(wide is not None, "after Delete the camera zooms out on the player's ship")
 
         check_turn_key(window, camera, "Left")
@@ -169,15 +144,56 @@ def play_keys(binary, out_dir):
         check(edge is not None, "holding Up flies the ship until the arena border comes into view")
 
         window.key_down("Escape")
+        check(not game.advance(1), "Esc ends the match in the frame that receives it")
         check_clean_exit(game, "Esc")
 
 
+def play_replay(binary, out_dir):
+    """Records a scripted match, replays it in a second process and compares the final worlds."""
+    recording = os.path.join(out_dir, "match.rec")
+    recorded = os.path.join(out_dir, "recorded-world.txt")
+    replayed = os.path.join(out_dir, "final-world.txt")  # compared across builds by tools/check
+    with XServer(os.path.join(out_dir, "xvfb.log")) as server:
+        options = ["--seed", SEED, "--record", recording, "--dump-final", recorded]
+        with SteppedGame(binary, server.display, out_dir, "recording", options) as game:
+            window = Window(server.display, TITLE, game)
+            script = [(20, "down", "Up"), (45, "down", "Left"), (15, "up", "Left"), (30, "down", "Delete"),
+                      (1, "up", "Delete"), (25, "down", "Right"), (40, "up", "Right"), (20, "up", "Up"),
+                      (60, "down", "Right"), (3, "up", "Right"), (50, "down", "Escape"), (0, "up", "Escape")]
+            for frames, action, key in script:
+                if frames:
+                    check(game.advance(frames), "the match plays on for %d frames" % frames)
+                (window.key_down if action == "down" else window.key_up)(key)
+            check(not game.advance(1), "Esc ends the recorded match")
+            check_clean_exit(game, "Esc")
+        with open(recording) as text:
+            keys = sum(1 for line in text if line.startswith("key "))
+        check(keys == len(script), "the recording holds every key event (%d)" % keys)
+
+        with Game(binary, server.display, out_dir, "replay", ["--replay", recording, "--dump-final", replayed]) as game:
+            window = Window(server.display, TITLE, game)
+            # At its normal pace the replay lasts about 5 s; keys other than Esc change nothing.
+            for key in ("Up", "Left", "Delete"):
+                window.key_down(key)
+            check_clean_exit(game, "the recorded Esc")
+    with open(recorded) as first, open(replayed) as second:
+        before, after = first.read(), second.read()
+    check(before.startswith("bodies ") and before == after,
+          "the replay ends in the recorded world, bit for bit (%s)" % before.splitlines()[0])
+
+
 def play_close(binary, out_dir):
+    # The plain game, without options: it runs at its own pace, so this waits by the clock.
     with XServer(os.path.join(out_dir, "xvfb.log")) as server, \
             Game(binary, server.display, out_dir, "game") as game:
         window = Window(server.display, TITLE, game)
-        check(Camera(window, out_dir).wait_for("open", drawing, timeout=10) is not None,
-              "the game draws into its window")
+        deadline = time.monotonic() + 10
+        picture = window.screenshot()
+        while not drawing(picture) and time.monotonic() < deadline:
+            time.sleep(0.1)
+            picture = window.screenshot()
+        picture.save_png(os.path.join(out_dir, "open.png"))
+        check(drawing(picture), "the game draws into its window")
         window.request_close()
         check_clean_exit(game, "closing the window")
 
@@ -192,7 +208,7 @@ def play_without_display(binary, out_dir):
         check(len(lines) == 1 and lines[0].strip(), "one line on standard error (%r)" % stderr)
 
 
-SCENARIOS = {"keys": play_keys, "close": play_close, "no-display": play_without_display}
+SCENARIOS = {"keys": play_keys, "replay": play_replay, "close": play_close, "no-display": play_without_display}
 
 
 def main(argv):

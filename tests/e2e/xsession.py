@@ -72,11 +72,11 @@ def game_environment(display):
 class Game:
     """The game process, with its output kept in files and killed if it outlives the check."""
 
-    def __init__(self, binary, display, out_dir, name):
+    def __init__(self, binary, display, out_dir, name, options=()):
         self.stdout_path = os.path.join(out_dir, name + ".stdout")
         self.stderr_path = os.path.join(out_dir, name + ".stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([binary], env=game_environment(display),
+            self.process = subprocess.Popen([binary, *options], env=game_environment(display),
                                             stdin=subprocess.DEVNULL, stdout=out, stderr=err)
 
     def wait(self, timeout):
@@ -100,6 +100,39 @@ class Game:
 
     def __exit__(self, *_):
         self.close()
+
+
+class SteppedGame(Game):
+    """The game in its stepped mode: it runs only the frames it is told to, so the same seed, keys
+    and schedule give the same frames, whatever the machine's speed. Key events sent before a
+    step arrive in its first frame."""
+
+    def __init__(self, binary, display, out_dir, name, options=()):
+        self.stderr_path = os.path.join(out_dir, name + ".stderr")
+        with open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([binary, "--stepped", *options], env=game_environment(display),
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err)
+        self.frame = 0
+        self.reports = b""  # what the game printed: one line of its frame count per step
+
+    def advance(self, frames):
+        """Runs frames more frames; False if the game ended instead of reporting them."""
+        try:
+            self.process.stdin.write(b"%d\n" % frames)
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            return False
+        line = self.process.stdout.readline()
+        if not line:
+            return False
+        self.reports += line
+        self.frame = int(line)
+        return True
+
+    def output(self):
+        """Standard output beyond the step reports, and standard error."""
+        with open(self.stderr_path, "rb") as err:
+            return self.process.stdout.read(), err.read()
 
 
 class Window:
@@ -146,6 +179,17 @@ class Window:
 
     def key_up(self, key):
         self._xdotool("keyup", "--window", self.id, key)
+
+    def mouse_move(self, x, y):
+        """Moves the real pointer to window pixel (x, y)."""
+        self._xdotool("mousemove", "--window", self.id, str(x), str(y))
+
+    def mouse_down(self):
+        """Presses the left button as a real (XTEST) event, delivered to the window under the pointer."""
+        self._xdotool("mousedown", "1")
+
+    def mouse_up(self):
+        self._xdotool("mouseup", "1")
 
     def request_close(self):
         """Sends WM_DELETE_WINDOW, as a window manager does when the player clicks close."""

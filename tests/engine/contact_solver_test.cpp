@@ -248,4 +248,30 @@ TEST(ContactSolver, PositionPassSplitsTheCorrectionEvenlyBetweenUnequalBodies) {
     EXPECT_NEAR(rig.body2->sweep.center.y, 1.01f, 1e-6f);
 }
 
+// A body with rotational inertia but no mass turns about a fixed centre: a contact may stop its turning,
+// one whose normal passes through the centre cannot, and the position pass can move neither body.
+TEST(ContactSolver, MasslessRotorTurnsButIsNeverMoved) {
+    struct RotorCase {
+        const char* name;
+        ktVec2 point;
+        float spinAfter;
+    };
+    for (const RotorCase& r : {RotorCase{"offCentre", {0.3f, 0.5f}, 0.0f}, RotorCase{"throughCentre", {0.0f, 0.5f}, -2.0f}}) {
+        SCOPED_TRACE(r.name);
+        Rig rig(ground, {{0.0f, 1.0f}, 0.0f, 1.0f});
+        rig.body2->angularVelocity = -2.0f;
+        rig.addPoint(r.point, -0.05f);
+        auto solver = rig.solver();
+        for (int i = 0; i < 10; ++i) {
+            solver->solveVelocityPass();
+        }
+        EXPECT_NEAR(rig.body2->angularVelocity, r.spinAfter, 1e-5f);
+        EXPECT_FALSE(solver->solvePositionPass(0.2f));
+        EXPECT_EQ(rig.body2->sweep.center, ktVec2(0.0f, 1.0f));
+        EXPECT_EQ(rig.body2->sweep.angle, 0.0f);
+        EXPECT_EQ(rig.body1->sweep.center, ktVec2());
+        EXPECT_EQ(rig.body1->sweep.angle, 0.0f);
+    }
+}
+
 }  // namespace

@@ -359,6 +359,27 @@ TEST(Buoyancy, IgnoresSliversBelowTheAreaThreshold) {
     EXPECT_NEAR(deeper.body->force.y, 2.0f * 0.05f * gravity, 1e-3f);
 }
 
+// A polygon learns its area only when its mass is computed; before that the wet part still lifts, and
+// with no known share of the mass there is no drag (the share was 0/0).
+TEST(Buoyancy, PolygonWithoutComputedMassGetsLiftAndNoDrag) {
+    Scene scene({0.0f, -gravity});
+    ktBody* body = scene.body({0.0f, 0.0f});
+    testscene::addBox(body, 1.0f, 0.5f);
+    body->linearVelocity = {2.0f, -1.0f};
+    ktBuoyancy buoyancy;
+    buoyancy.body = body;
+    buoyancy.active = true;
+    buoyancy.density = 1.0f;
+    buoyancy.linearDrag = 0.7f;
+    buoyancy.angularDrag = 0.2f;
+    buoyancy.liftDirection = {0.0f, -1.0f};
+    buoyancy.surfaceLevel = 0.0f;
+    buoyancy.evaluate();
+    EXPECT_EQ(body->force.x, 0.0f);
+    EXPECT_NEAR(body->force.y, 1.0f * gravity, 1e-4f);
+    EXPECT_TRUE(std::isfinite(body->torque));
+}
+
 TEST(Buoyancy, DoesNotWakeTheBody) {
     Pool pool(2.0f);
     pool.buoyancy.density = 1.0f;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int boundCapacity = 2 * maxProxies;
-constexpr int queryCapacity = 1024;
 constexpr int maxTimeStamp = std::numeric_limits<int>::max();
 
 float component(const ktVec2& v, int axis) {
@@ -20,6 +18,14 @@ float component(const ktVec2& v, int axis) {
 // largest int, so the value is limited before it is converted.
 int toInteger(float scaled) {
     return scaled < 2147483648.0f ? static_cast<int>(scaled) : std::numeric_limits<int>::max();
+}
+
+size_t checkedProxyCapacity(int capacity) {
+    // Bound indices run to twice the capacity and must stay below the null id.
+    if (capacity < 1 || capacity > nullProxy / 2) {
+        throw std::invalid_argument("Proxy capacity out of range");
+    }
+    return static_cast<size_t>(capacity);
 }
 
 // Index of a bound holding value, or the position where value would be inserted.
@@ -42,23 +48,29 @@ int searchBounds(const ktBound* bounds, int count, int value) {
 }  // namespace
 
 ktBroadPhase::ktBroadPhase(const ktAABB& worldBox, ktPairCallback* callback)
-    : proxyPool(maxProxies),
-      bounds{std::vector<ktBound>(boundCapacity), std::vector<ktBound>(boundCapacity)},
-      queryResults(queryCapacity),
+    : ktBroadPhase(worldBox, callback, maxProxies, maxPairs) {}
+
+ktBroadPhase::ktBroadPhase(const ktAABB& worldBox, ktPairCallback* callback, int proxyCapacity_, int pairCapacity)
+    : pairManager(pairCapacity),
+      proxyPool(checkedProxyCapacity(proxyCapacity_)),
+      bounds{std::vector<ktBound>(2 * proxyPool.size()), std::vector<ktBound>(2 * proxyPool.size())},
+      // A query can find every other proxy, never more.
+      queryResults(proxyPool.size()),
       worldAABB(worldBox) {
     pairManager.initialize(this, callback);
     proxyCount = 0;
     const ktVec2 extent = worldAABB.upper - worldAABB.lower;
     quantizationFactor = {2147483648.0f / extent.x, 2147483648.0f / extent.y};
 
-    for (int i = 0; i < maxProxies; ++i) {
+    const int capacity = proxyCapacity();
+    for (int i = 0; i < capacity; ++i) {
         ktProxy& proxy = proxyPool[i];
         proxy.setNext(i + 1);
         proxy.timeStamp = 0;
         proxy.overlapCount = nullProxy;
         proxy.userData = nullptr;
     }
-    proxyPool[maxProxies - 1].setNext(nullProxy);
+    proxyPool[capacity - 1].setNext(nullProxy);
     freeProxy = 0;
     timeStamp = 1;
     queryResultCount = 0;
@@ -91,7 +103,7 @@ bool ktBroadPhase::testOverlap(const ktBoundValues& b, const ktProxy& p) const {
 }
 
 ktProxy* ktBroadPhase::getProxy(int proxyId) {
-    if (proxyId < 0 || proxyId >= maxProxies || !proxyPool[proxyId].isValid()) {
+    if (proxyId < 0 || proxyId >= proxyCapacity() || !proxyPool[proxyId].isValid()) {
         return nullptr;
     }
     return &proxyPool[proxyId];
@@ -116,7 +128,7 @@ int ktBroadPhase::createProxy(const ktAABB& box, void* userData) {
         queryAxis(lowerIndex[axis], upperIndex[axis], values.lowerValues[axis], values.upperValues[axis],
                   bounds[axis].data(), boundCount, axis);
     }
-    if (queryResultCount > maxPairs - pairManager.pairCount) {
+    if (queryResultCount > pairManager.pairCapacity() - pairManager.pairCount) {
         endQuery();
         throw std::runtime_error("Too many pairs");
     }
@@ -223,10 +235,34 @@ void ktBroadPhase::moveProxy(int proxyId, const ktAABB& box) {
         oldValues.lowerValues[axis] = bounds[axis][proxy.lowerBounds[axis]].value;
         oldValues.upperValues[axis] = bounds[axis][proxy.upperBounds[axis]].value;
     }
+    // Running out of pairs half-way would leave the bounds unsorted, so such a move is refused
+    // before any change; counting is needed only once fewer pairs are free than there are proxies.
+    const int freePairs = pairManager.pairCapacity() - pairManager.pairCount;
+    if (freePairs < proxyCount && newPairCount(proxyId, newValues) > freePairs) {
+        throw std::runtime_error("Too many pairs");
+    }
 
     for (int axis = 0; axis < 2; ++axis) {
         moveBounds(axis, proxyId, oldValues, newValues, boundCount);
     }
+}
+
+int ktBroadPhase::newPairCount(int proxyId, const ktBoundValues& values) {
+    const int boundCount = 2 * proxyCount;
+    int lowerQuery = 0;
+    int upperQuery = 0;
+    for (int axis = 0; axis < 2; ++axis) {
+        queryAxis(lowerQuery, upperQuery, values.lowerValues[axis], values.upperValues[axis], bounds[axis].data(),
+                  boundCount, axis);
+    }
+    int count = 0;
+    for (int i = 0; i < queryResultCount; ++i) {
+        if (queryResults[i] != proxyId && pairManager.find(queryResults[i], proxyId) == nullptr) {
+            ++count;
+        }
+    }
+    endQuery();
+    return count;
 }
 
 void ktBroadPhase::moveBounds(int axis, int proxyId, const ktBoundValues& oldValues, const ktBoundValues& newValues,

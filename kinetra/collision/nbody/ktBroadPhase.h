@@ -39,6 +39,8 @@ struct ktBoundValues {
 class ktBroadPhase {
 public:
     ktBroadPhase(const ktAABB& worldAABB, ktPairCallback* callback);
+    // Room for proxyCapacity proxies and pairCapacity pairs, allocated once here.
+    ktBroadPhase(const ktAABB& worldAABB, ktPairCallback* callback, int proxyCapacity, int pairCapacity);
     virtual ~ktBroadPhase() = default;
     ktBroadPhase(const ktBroadPhase&) = delete;
     ktBroadPhase& operator=(const ktBroadPhase&) = delete;
@@ -54,6 +56,7 @@ public:
     virtual bool inRange(const ktAABB& box) const;
 
     bool testOverlap(const ktBoundValues& b, const ktProxy& p) const;
+    int proxyCapacity() const { return static_cast<int>(proxyPool.size()); }
 
     ktPairManager pairManager;
     std::vector<ktProxy> proxyPool;
@@ -77,5 +80,7 @@ private:
                       int boundCount);
     void moveBounds(int axis, int proxyId, const ktBoundValues& oldValues, const ktBoundValues& newValues,
                     int boundCount);
+    // How many pairs moving the proxy to these bounds would add.
+    int newPairCount(int proxyId, const ktBoundValues& values);
     void storeBoundIndices(int axis, int first, int last);
 };

@@ -10,6 +10,22 @@ namespace {
 constexpr int hashTableSize = 8192;
 constexpr uint32_t hashMask = hashTableSize - 1;
 
+size_t checkedPairCapacity(int capacity) {
+    if (capacity < 1 || capacity >= nullPair) {
+        throw std::invalid_argument("Pair capacity out of range");
+    }
+    return static_cast<size_t>(capacity);
+}
+
+// The specified table for the specified capacity; beyond it a power of two at least as large.
+size_t tableSizeFor(size_t pairCapacity) {
+    size_t size = hashTableSize;
+    while (size < pairCapacity) {
+        size *= 2;
+    }
+    return size;
+}
+
 void orderIds(int& proxyId1, int& proxyId2) {
     if (proxyId1 > proxyId2) {
         std::swap(proxyId1, proxyId2);
@@ -18,11 +34,14 @@ void orderIds(int& proxyId1, int& proxyId2) {
 
 }  // namespace
 
-ktPairManager::ktPairManager() : pairs(maxPairs), hashTable(hashTableSize, nullPair), pairBuffer(maxPairs) {
-    for (int i = 0; i < maxPairs; ++i) {
+ktPairManager::ktPairManager() : ktPairManager(maxPairs) {}
+
+ktPairManager::ktPairManager(int capacity)
+    : pairs(checkedPairCapacity(capacity)), hashTable(tableSizeFor(pairs.size()), nullPair), pairBuffer(pairs.size()) {
+    for (int i = 0; i < capacity; ++i) {
         pairs[i].next = i + 1;
     }
-    pairs[maxPairs - 1].next = nullPair;
+    pairs[capacity - 1].next = nullPair;
 }
 
 void ktPairManager::initialize(ktBroadPhase* broadPhase_, ktPairCallback* callback_) {
@@ -30,7 +49,9 @@ void ktPairManager::initialize(ktBroadPhase* broadPhase_, ktPairCallback* callba
     callback = callback_;
 }
 
-uint32_t ktPairManager::hash(uint32_t proxyId1, uint32_t proxyId2) {
+namespace {
+
+uint32_t mixIds(uint32_t proxyId1, uint32_t proxyId2) {
     uint32_t key = (proxyId2 << 16) | proxyId1;
     key = ~key + (key << 15);
     key = key ^ (key >> 12);
@@ -38,7 +59,16 @@ uint32_t ktPairManager::hash(uint32_t proxyId1, uint32_t proxyId2) {
     key = key ^ (key >> 4);
     key = key * 2057;
     key = key ^ (key >> 16);
-    return key & hashMask;
+    return key;
+}
+
+}  // namespace
+
+uint32_t ktPairManager::hash(uint32_t proxyId1, uint32_t proxyId2) { return mixIds(proxyId1, proxyId2) & hashMask; }
+
+uint32_t ktPairManager::slot(int proxyId1, int proxyId2) const {
+    return mixIds(static_cast<uint32_t>(proxyId1), static_cast<uint32_t>(proxyId2)) &
+           static_cast<uint32_t>(hashTable.size() - 1);
 }
 
 bool ktPairManager::matches(const ktPair& pair, int proxyId1, int proxyId2) const {
@@ -55,12 +85,12 @@ ktPair* ktPairManager::find(int proxyId1, int proxyId2, uint32_t hash) {
 
 ktPair* ktPairManager::find(int proxyId1, int proxyId2) {
     orderIds(proxyId1, proxyId2);
-    return find(proxyId1, proxyId2, hash(proxyId1, proxyId2));
+    return find(proxyId1, proxyId2, slot(proxyId1, proxyId2));
 }
 
 ktPair* ktPairManager::addPair(int proxyId1, int proxyId2) {
     orderIds(proxyId1, proxyId2);
-    const uint32_t h = hash(proxyId1, proxyId2);
+    const uint32_t h = slot(proxyId1, proxyId2);
     if (ktPair* existing = find(proxyId1, proxyId2, h)) {
         return existing;
     }
@@ -83,7 +113,7 @@ ktPair* ktPairManager::addPair(int proxyId1, int proxyId2) {
 
 void* ktPairManager::removePair(int proxyId1, int proxyId2) {
     orderIds(proxyId1, proxyId2);
-    const uint32_t h = hash(proxyId1, proxyId2);
+    const uint32_t h = slot(proxyId1, proxyId2);
 
     int previous = nullPair;
     int index = hashTable[h];
@@ -116,7 +146,7 @@ void* ktPairManager::removePair(int proxyId1, int proxyId2) {
 void ktPairManager::bufferPair(ktPair& pair) {
     // Each entry belongs to a distinct buffered pair, so the pair pool runs out first; this only
     // keeps a stray caller from writing past the buffer.
-    if (pairBufferCount == maxPairs) {
+    if (pairBufferCount == pairCapacity()) {
         throw std::runtime_error("Pair buffer is full");
     }
     pair.setBuffered();

@@ -12,6 +12,8 @@ class ktBroadPhase;
 class ktPairManager {
 public:
     ktPairManager();
+    // Room for pairCapacity pairs; the hash table grows with it so chains stay short.
+    explicit ktPairManager(int pairCapacity);
     virtual ~ktPairManager() = default;
     ktPairManager(const ktPairManager&) = delete;
     ktPairManager& operator=(const ktPairManager&) = delete;
@@ -27,6 +29,7 @@ public:
     virtual bool matches(const ktPair& pair, int proxyId1, int proxyId2) const;
 
     static uint32_t hash(uint32_t proxyId1, uint32_t proxyId2);
+    int pairCapacity() const { return static_cast<int>(pairs.size()); }
 
     std::vector<ktPair> pairs;
     int pairCount = 0;
@@ -38,5 +41,7 @@ public:
     int pairBufferCount = 0;
 
 private:
+    uint32_t slot(int proxyId1, int proxyId2) const;
+
     void bufferPair(ktPair& pair);
 };

@@ -46,11 +46,12 @@ ktSegmentCollide ktCircle::testSegment(const ktTransform& transform, float& lamb
     float k = dot(s, r);
     float rr = dot(r, r);
     float sigma = k * k - rr * b;
-    if (sigma < 0.0f || rr < floatEpsilon) {
+    // Far out the squares overflow and sigma becomes NaN, which passes every comparison.
+    if (!std::isfinite(sigma) || sigma < 0.0f || rr < floatEpsilon) {
         return ktSegmentCollide::miss;
     }
     float a = -(k + std::sqrt(sigma));
-    if (a < 0.0f || a > maxLambda * rr) {
+    if (!std::isfinite(a) || a < 0.0f || a > maxLambda * rr) {
         return ktSegmentCollide::miss;
     }
     a /= rr;

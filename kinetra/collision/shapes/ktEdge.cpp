@@ -43,13 +43,14 @@ ktSegmentCollide ktEdge::testSegment(const ktTransform& transform, float& lambda
 
     ktVec2 b = segment.start - p1;
     float a = dot(b, n);
-    if (a < 0.0f || a > maxLambda * denominator) {
+    // Far out the products overflow; a NaN would pass every comparison.
+    if (!std::isfinite(a) || !std::isfinite(denominator) || a < 0.0f || a > maxLambda * denominator) {
         return ktSegmentCollide::miss;
     }
 
     // Where along the edge the crossing lies, scaled by denominator.
     float mu = r.y * b.x - r.x * b.y;
-    if (mu < -segmentTolerance * denominator || mu > (1.0f + segmentTolerance) * denominator) {
+    if (!std::isfinite(mu) || mu < -segmentTolerance * denominator || mu > (1.0f + segmentTolerance) * denominator) {
         return ktSegmentCollide::miss;
     }
 

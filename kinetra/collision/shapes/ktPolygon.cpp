@@ -178,6 +178,10 @@ ktSegmentCollide ktPolygon::testSegment(const ktTransform& transform, float& lam
     for (int i = 0; i < vertexCount; ++i) {
         float numerator = dot(normals[i], vertices[i] - p1);
         float denominator = dot(normals[i], d);
+        // Far out the products overflow; a NaN would pass every comparison below.
+        if (!std::isfinite(numerator) || !std::isfinite(denominator)) {
+            return ktSegmentCollide::miss;
+        }
         if (denominator == 0.0f) {
             if (numerator < 0.0f) {
                 return ktSegmentCollide::miss;  // parallel to this edge and outside it

@@ -122,7 +122,8 @@ void ktBuoyancy::evaluate() {
 
     ktVec2 g = body->world->gravity;
     float lift = density * sub.area * g.y;
-    float submergedMass = body->mass * sub.area / totalArea;
+    // A polygon's area stays 0 until its mass is computed; with no known area there is no share of the mass.
+    float submergedMass = totalArea > 0.0f ? body->mass * sub.area / totalArea : 0.0f;
 
     ktVec2 c = ktVec2(sub.centroidSum.x / sub.area, sub.centroidSum.y / sub.area) - body->position();
     ktVec2 vel = body->linearVelocity;

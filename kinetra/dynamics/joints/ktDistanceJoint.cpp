@@ -7,6 +7,15 @@
 #include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
+void ktDistanceJointDef::initialize(ktBody* b1, ktBody* b2, const ktVec2& anchor1, const ktVec2& anchor2) {
+    join(ktJointType::distance, b1, b2);
+    localAnchor1 = b1->localPoint(anchor1);
+    localAnchor2 = b2->localPoint(anchor2);
+    length = ::length(anchor2 - anchor1);
+}
+
 // impulse, gamma and bias start at 0 from their initialisers.
 ktDistanceJoint::ktDistanceJoint(const ktDistanceJointDef& def)
     : ktJoint(def),

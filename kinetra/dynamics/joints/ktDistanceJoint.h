@@ -7,6 +7,11 @@
 
 class ktDistanceJointDef : public ktJointDef {
 public:
+    // A rod between the world points anchor1 on body1 and anchor2 on body2 at their current
+    // distance; sets type, both bodies, both local anchors and the length. The spring terms stay
+    // unset (a rigid rod) until the caller sets them.
+    void initialize(ktBody* body1, ktBody* body2, const ktVec2& anchor1, const ktVec2& anchor2);
+
     ktVec2 localAnchor1;
     ktVec2 localAnchor2;
     float length = std::numeric_limits<float>::quiet_NaN();

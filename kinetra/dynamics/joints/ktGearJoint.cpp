@@ -7,6 +7,8 @@
 #include "kinetra/dynamics/joints/ktRevoluteJoint.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
 namespace {
 
 // One coupled joint as the gear sees it.
@@ -56,6 +58,13 @@ float sideRow(const ktBody* body, const ktBody* ground, const ktPrismaticJoint* 
 }
 
 }  // namespace
+
+void ktGearJointDef::initialize(ktJoint* first, ktJoint* second, float r) {
+    join(ktJointType::gear, first->getBody2(), second->getBody2());
+    joint1 = first;
+    joint2 = second;
+    ratio = r;
+}
 
 ktGearJoint::ktGearJoint(const ktGearJointDef& def) : ktJoint(def) {
     GearSide side1 = readSide(def.joint1);

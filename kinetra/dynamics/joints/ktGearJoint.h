@@ -16,6 +16,10 @@ public:
         ratio = 1.0f;
     }
 
+    // Couples joint1 and joint2 with the given ratio; also names the gear's bodies (the joints'
+    // body2) in body1 and body2, which the gear itself does not read.
+    void initialize(ktJoint* joint1, ktJoint* joint2, float ratio);
+
     // Revolute or prismatic, each from a ground body (its body1) to a moving body (its body2).
     ktJoint* joint1 = nullptr;
     ktJoint* joint2 = nullptr;

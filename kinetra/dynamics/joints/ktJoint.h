@@ -35,6 +35,14 @@ public:
     ktBody* body1 = nullptr;
     ktBody* body2 = nullptr;
     bool collideConnected = false;
+
+protected:
+    // What every kind's initialize sets first.
+    void join(ktJointType kind, ktBody* first, ktBody* second) {
+        type = kind;
+        body1 = first;
+        body2 = second;
+    }
 };
 
 // Makes a joint a member of one body's joint list.

@@ -1,9 +1,11 @@
 #pragma once
 
-// What the joints share in their solver passes.
+// What the joints share in their solver passes. Internal to the joints.
 
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
+
+namespace kinetra::detail {
 
 // The anchor relative to the centre of mass at localCenter, in the orientation of rotation.
 inline ktVec2 anchorArm(const ktMat2x2& rotation, const ktVec2& localAnchor, const ktVec2& localCenter) {
@@ -13,15 +15,45 @@ inline ktVec2 anchorArm(const ktMat2x2& rotation, const ktVec2& localAnchor, con
 // The same for a body's anchor at the body's current rotation and centre of mass.
 ktVec2 anchorArm(const ktBody* body, const ktVec2& localAnchor);
 
+// One row of a joint's constraint matrix K = J M^-1 J^T: the unit direction its linear part acts
+// along (one of two orthogonal ones, or none) and its lever arms on body1 and body2.
+struct ConstraintRow {
+    static constexpr int noDirection = -1;
+    int direction = noDirection;
+    float arm1 = 0.0f;
+    float arm2 = 0.0f;
+};
+
+// What K is made of: the two bodies' inverse masses and up to three rows.
+struct ConstraintRows {
+    float m1 = 0.0f;
+    float i1 = 0.0f;
+    float m2 = 0.0f;
+    float i2 = 0.0f;
+    ConstraintRow row[3];
+};
+
 // Solves shared by the joints' symmetric constraint matrices. Such a matrix is positive
 // semi-definite, so a row with a zero diagonal (a motion neither body can make, such as turning
 // when both have fixed rotation) is zero throughout: it is dropped and its part of the result is
 // 0. A matrix still singular after that yields 0, so the joint applies nothing instead of
-// dividing by zero. A regular matrix is solved by plain Cramer's rule.
-ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b);
-ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b);
-// The upper-left 2x2 block of k solved for b.
-ktVec2 solveUpperBlock(const ktMat3x3& k, const ktVec2& b);
+// dividing by zero.
+//
+// A well-conditioned k is solved in float by Cramer's rule. Anchors far from the centres of mass
+// give entries of order arm^2 around a determinant of order 1, which float loses, sign included;
+// such a k is rebuilt from rows in double and solved there. Arms beyond a few thousand times a
+// body's radius of gyration defeat double as well; K then counts as singular.
+ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows& rows);
+ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b, const ConstraintRows& rows);
+// The upper-left 2x2 block of k (rows 0 and 1) solved for b.
+ktVec2 solveUpperBlock(const ktMat3x3& k, const ktVec2& b, const ConstraintRows& rows);
+
+// Anchors both bodies of a definition at one world point.
+template <class Def>
+void anchorBothAt(Def& def, const ktVec2& anchor) {
+    def.localAnchor1 = def.body1->localPoint(anchor);
+    def.localAnchor2 = def.body2->localPoint(anchor);
+}
 
 // 1 / k, or 0 when k is 0: the effective mass of a row that nothing can move.
 inline float effectiveMass(float k) { return k != 0.0f ? 1.0f / k : 0.0f; }
@@ -31,3 +63,5 @@ inline float effectiveMass(float k) { return k != 0.0f ? 1.0f / k : 0.0f; }
 // (resetImpulse); limits closer than tolerance hold the coordinate and keep the impulse.
 ktLimitState nextLimitState(ktLimitState state, float coordinate, float lower, float upper, float tolerance,
                             bool& resetImpulse);
+
+}  // namespace kinetra::detail

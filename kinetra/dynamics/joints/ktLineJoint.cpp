@@ -7,6 +7,22 @@
 #include "kinetra/dynamics/joints/ktSlideAxis.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
+namespace {
+
+// Rows perpendicular and axial.
+ConstraintRows lineRows(const ktLineJoint& joint) {
+    return slideRows(joint, {0, joint.s1, joint.s2}, {1, joint.a1, joint.a2});
+}
+
+}  // namespace
+
+void ktLineJointDef::initialize(ktBody* b1, ktBody* b2, const ktVec2& anchor, const ktVec2& axis) {
+    join(ktJointType::line, b1, b2);
+    anchorSlideAt(*this, anchor, axis);
+}
+
 // axis, perp, impulse, motorMass and motorImpulse start at 0 from their initialisers.
 ktLineJoint::ktLineJoint(const ktLineJointDef& def)
     : ktJoint(def),
@@ -130,7 +146,7 @@ void ktLineJoint::solveVelocityPass(ktTimeStep step) {
     if (limitEnabled && limitState != ktLimitState::inactive) {
         float cdot2 = dot(axis, v2 - v1) + a2 * w2 - a1 * w1;
         ktVec2 f1 = impulse;
-        impulse += solveConstraint(K, -ktVec2(cdot1, cdot2));
+        impulse += solveConstraint(K, -ktVec2(cdot1, cdot2), lineRows(*this));
         if (limitState == ktLimitState::atLower) {
             impulse.y = ktMax(impulse.y, 0.0f);
         } else if (limitState == ktLimitState::atUpper) {
@@ -162,7 +178,7 @@ bool ktLineJoint::solvePositionPass(float) {
     ktVec2 r2 = anchorArm(rotation2, localAnchor2, localCenter2);
     ktVec2 d = c2 + r2 - c1 - r1;
 
-    ktSlideLimitError limit;
+    SlideLimitError limit;
     if (limitEnabled) {
         slideRow(rotation1, localXAxis1, d, r1, r2, axis, a1, a2);
         limit = slideLimitError(dot(axis, d), lowerTranslation, upperTranslation);
@@ -173,7 +189,7 @@ bool ktLineJoint::solvePositionPass(float) {
     float linearError = ktMax(limit.error, std::fabs(c));
 
     buildK();
-    ktVec2 imp = limit.active ? solveConstraint(K, -ktVec2(c, limit.correction))
+    ktVec2 imp = limit.active ? solveConstraint(K, -ktVec2(c, limit.correction), lineRows(*this))
                               : ktVec2(perpendicularImpulse(-c), 0.0f);
 
     applyImpulse(imp, c1, theta1, c2, theta2);

@@ -7,6 +7,10 @@
 
 class ktLineJointDef : public ktJointDef {
 public:
+    // Body2's anchor kept on the line through the world point anchor along the world direction
+    // axis; sets type, both bodies, both local anchors and the local axis (of unit length).
+    void initialize(ktBody* body1, ktBody* body2, const ktVec2& anchor, const ktVec2& axis);
+
     ktVec2 localAnchor1;
     ktVec2 localAnchor2;
     // The line's direction; expected to be of unit length.

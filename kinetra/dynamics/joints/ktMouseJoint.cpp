@@ -5,6 +5,8 @@
 #include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
 namespace {
 
 // A fixed damping of the dragged body's spin, every step.
@@ -15,6 +17,11 @@ ktVec2 toBodyFrame(const ktBody* body, const ktVec2& worldPoint) {
 }
 
 }  // namespace
+
+void ktMouseJointDef::initialize(ktBody* b1, ktBody* b2, const ktVec2& grabbed) {
+    join(ktJointType::mouse, b1, b2);
+    target = grabbed;
+}
 
 // impulse, beta and gamma start at 0 from their initialisers.
 ktMouseJoint::ktMouseJoint(const ktMouseJointDef& def)

@@ -7,6 +7,11 @@
 
 class ktMouseJointDef : public ktJointDef {
 public:
+    // Grabs the point of body2 under the world point target, body1 (usually the ground) being the
+    // partner; sets type, both bodies and the target. The force cap and the spring stay for the
+    // caller to set.
+    void initialize(ktBody* body1, ktBody* body2, const ktVec2& target);
+
     // Initial target in world coordinates; the point of body2 under it is the one grabbed.
     ktVec2 target;
     float maxForce = std::numeric_limits<float>::quiet_NaN();

@@ -7,6 +7,24 @@
 #include "kinetra/dynamics/joints/ktSlideAxis.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
+namespace {
+
+// Rows perpendicular, angular and axial.
+ConstraintRows prismaticRows(const ktPrismaticJoint& joint) {
+    return slideRows(joint, {0, joint.s1, joint.s2}, {ConstraintRow::noDirection, 1.0f, 1.0f},
+                     {1, joint.a1, joint.a2});
+}
+
+}  // namespace
+
+void ktPrismaticJointDef::initialize(ktBody* b1, ktBody* b2, const ktVec2& anchor, const ktVec2& axis) {
+    join(ktJointType::prismatic, b1, b2);
+    anchorSlideAt(*this, anchor, axis);
+    referenceAngle = b2->angle() - b1->angle();
+}
+
 // impulse, motorMass, motorImpulse, axis and perp start at 0 from their initialisers.
 ktPrismaticJoint::ktPrismaticJoint(const ktPrismaticJointDef& def)
     : ktJoint(def),
@@ -139,7 +157,7 @@ void ktPrismaticJoint::solveVelocityPass(ktTimeStep step) {
     if (limitEnabled && limitState != ktLimitState::inactive) {
         float cdot2 = dot(axis, v2 - v1) + a2 * w2 - a1 * w1;
         ktVec3 f1 = impulse;
-        impulse = impulse + solveConstraint(K, -ktVec3(cdot1.x, cdot1.y, cdot2));
+        impulse = impulse + solveConstraint(K, -ktVec3(cdot1.x, cdot1.y, cdot2), prismaticRows(*this));
         if (limitState == ktLimitState::atLower) {
             impulse.z = ktMax(impulse.z, 0.0f);
         } else if (limitState == ktLimitState::atUpper) {
@@ -147,12 +165,12 @@ void ktPrismaticJoint::solveVelocityPass(ktTimeStep step) {
         }
         // The perpendicular and angular rows again, given the clamped axial impulse.
         ktVec2 b = -cdot1 - (impulse.z - f1.z) * ktVec2(K.col3.x, K.col3.y);
-        ktVec2 point = solveUpperBlock(K, b) + ktVec2(f1.x, f1.y);
+        ktVec2 point = solveUpperBlock(K, b, prismaticRows(*this)) + ktVec2(f1.x, f1.y);
         impulse.x = point.x;
         impulse.y = point.y;
         applyImpulse(impulse - f1, v1, w1, v2, w2);
     } else {
-        ktVec2 df = solveUpperBlock(K, -cdot1);
+        ktVec2 df = solveUpperBlock(K, -cdot1, prismaticRows(*this));
         impulse.x += df.x;
         impulse.y += df.y;
         applyImpulse(ktVec3(df.x, df.y, 0.0f), v1, w1, v2, w2);
@@ -175,7 +193,7 @@ bool ktPrismaticJoint::solvePositionPass(float) {
     ktVec2 r2 = anchorArm(rotation2, localAnchor2, localCenter2);
     ktVec2 d = c2 + r2 - c1 - r1;
 
-    ktSlideLimitError limit;
+    SlideLimitError limit;
     if (limitEnabled) {
         slideRow(rotation1, localXAxis1, d, r1, r2, axis, a1, a2);
         limit = slideLimitError(dot(axis, d), lowerTranslation, upperTranslation);
@@ -189,9 +207,9 @@ bool ktPrismaticJoint::solvePositionPass(float) {
     buildK();
     ktVec3 imp;
     if (limit.active) {
-        imp = solveConstraint(K, -ktVec3(c.x, c.y, limit.correction));
+        imp = solveConstraint(K, -ktVec3(c.x, c.y, limit.correction), prismaticRows(*this));
     } else {
-        ktVec2 point = solveUpperBlock(K, -c);
+        ktVec2 point = solveUpperBlock(K, -c, prismaticRows(*this));
         imp = ktVec3(point.x, point.y, 0.0f);
     }
 

@@ -7,6 +7,11 @@
 
 class ktPrismaticJointDef : public ktJointDef {
 public:
+    // A slide of body2 along the world direction axis through the world point anchor, holding the
+    // bodies' current relative angle; sets type, both bodies, both local anchors, the local axis
+    // (of unit length) and the reference angle.
+    void initialize(ktBody* body1, ktBody* body2, const ktVec2& anchor, const ktVec2& axis);
+
     ktVec2 localAnchor1;
     ktVec2 localAnchor2;
     // Expected to be of unit length.

@@ -7,6 +7,8 @@
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/ktWorld.h"
 
+using namespace kinetra::detail;
+
 namespace {
 
 // The shortest length each side of the rope keeps.
@@ -43,6 +45,20 @@ void applyShift(ktBody* body, const ktVec2& r, const ktVec2& p) {
 }
 
 }  // namespace
+
+void ktPulleyJointDef::initialize(ktBody* b1, ktBody* b2, const ktVec2& ground1, const ktVec2& ground2,
+                                  const ktVec2& anchor1, const ktVec2& anchor2, float r) {
+    join(ktJointType::pulley, b1, b2);
+    groundAnchor1 = ground1;
+    groundAnchor2 = ground2;
+    localAnchor1 = b1->localPoint(anchor1);
+    localAnchor2 = b2->localPoint(anchor2);
+    length1 = length(anchor1 - ground1);
+    length2 = length(anchor2 - ground2);
+    maxLength1 = std::numeric_limits<float>::infinity();
+    maxLength2 = std::numeric_limits<float>::infinity();
+    ratio = r;
+}
 
 ktPulleyJoint::ktPulleyJoint(const ktPulleyJointDef& def)
     : ktJoint(def),

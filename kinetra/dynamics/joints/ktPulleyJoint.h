@@ -7,6 +7,13 @@
 
 class ktPulleyJointDef : public ktJointDef {
 public:
+    // A rope from the world point anchor1 on body1 over groundAnchor1 and groundAnchor2 to the
+    // world point anchor2 on body2, at its current lengths; sets type, both bodies, the ground and
+    // local anchors, both lengths and the ratio (positive). The maximum lengths are set to
+    // infinity: each side is then bounded only by the rope itself.
+    void initialize(ktBody* body1, ktBody* body2, const ktVec2& groundAnchor1, const ktVec2& groundAnchor2,
+                    const ktVec2& anchor1, const ktVec2& anchor2, float ratio);
+
     // Ground points in world coordinates.
     ktVec2 groundAnchor1;
     ktVec2 groundAnchor2;

@@ -6,6 +6,27 @@
 #include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/ktBody.h"
 
+using namespace kinetra::detail;
+
+namespace {
+
+// The point rows (x, y) and the angle row of the pin, for arms r1, r2.
+ConstraintRows pinRows(const ktBody* body1, const ktBody* body2, const ktVec2& r1, const ktVec2& r2) {
+    return {body1->inverseMass,
+            body1->inverseInertia,
+            body2->inverseMass,
+            body2->inverseInertia,
+            {{0, -r1.y, -r2.y}, {1, r1.x, r2.x}, {ConstraintRow::noDirection, 1.0f, 1.0f}}};
+}
+
+}  // namespace
+
+void ktRevoluteJointDef::initialize(ktBody* b1, ktBody* b2, const ktVec2& anchor) {
+    join(ktJointType::revolute, b1, b2);
+    anchorBothAt(*this, anchor);
+    referenceAngle = b2->angle() - b1->angle();
+}
+
 // impulse and motorImpulse start at 0 from their initialisers.
 ktRevoluteJoint::ktRevoluteJoint(const ktRevoluteJointDef& def)
     : ktJoint(def),
@@ -127,11 +148,12 @@ void ktRevoluteJoint::solveVelocityPass(ktTimeStep step) {
 
     ktVec2 r1 = anchorArm(body1, localAnchor1);
     ktVec2 r2 = anchorArm(body2, localAnchor2);
+    const ConstraintRows rows = pinRows(body1, body2, r1, r2);
 
     if (limitEnabled && limitState != ktLimitState::inactive) {
         ktVec2 cdot1 = v2 + cross(w2, r2) - v1 - cross(w1, r1);
         float cdot2 = w2 - w1;
-        ktVec3 imp = solveConstraint(mass, -ktVec3(cdot1.x, cdot1.y, cdot2));
+        ktVec3 imp = solveConstraint(mass, -ktVec3(cdot1.x, cdot1.y, cdot2), rows);
 
         if (limitState == ktLimitState::equal) {
             impulse = impulse + imp;
@@ -141,7 +163,7 @@ void ktRevoluteJoint::solveVelocityPass(ktTimeStep step) {
             bool wouldPull = limitState == ktLimitState::atLower ? impulse.z + imp.z < 0.0f
                                                                  : impulse.z + imp.z > 0.0f;
             if (wouldPull) {
-                ktVec2 point = solveUpperBlock(mass, -cdot1);
+                ktVec2 point = solveUpperBlock(mass, -cdot1, rows);
                 imp = ktVec3(point.x, point.y, -impulse.z);
                 impulse.x += point.x;
                 impulse.y += point.y;
@@ -156,7 +178,7 @@ void ktRevoluteJoint::solveVelocityPass(ktTimeStep step) {
         w2 += i2 * (cross(r2, p) + imp.z);
     } else {
         ktVec2 cdot = v2 + cross(w2, r2) - v1 - cross(w1, r1);
-        ktVec2 imp = solveUpperBlock(mass, -cdot);
+        ktVec2 imp = solveUpperBlock(mass, -cdot, rows);
         impulse.x += imp.x;
         impulse.y += imp.y;
         v1 -= m1 * imp;
@@ -223,7 +245,7 @@ bool ktRevoluteJoint::solvePositionPass(float) {
     kPoint.col2.x = -i1 * r1.x * r1.y - i2 * r2.x * r2.y;
     kPoint.col1.y = kPoint.col2.x;
     kPoint.col2.y = m1 + m2 + i1 * (r1.x * r1.x) + i2 * (r2.x * r2.x);
-    ktVec2 imp = solveConstraint(kPoint, -c);
+    ktVec2 imp = solveConstraint(kPoint, -c, pinRows(body1, body2, r1, r2));
 
     c1 -= m1 * imp;
     body1->sweep.angle -= i1 * cross(r1, imp);

@@ -7,6 +7,10 @@
 
 class ktRevoluteJointDef : public ktJointDef {
 public:
+    // A pin of body2 to body1 at the world point anchor, with the bodies' current relative angle
+    // as the joint angle 0; sets type, both bodies, both local anchors and the reference angle.
+    void initialize(ktBody* body1, ktBody* body2, const ktVec2& anchor);
+
     ktVec2 localAnchor1;
     ktVec2 localAnchor2;
     // body2 angle minus body1 angle at which the joint angle reads 0.

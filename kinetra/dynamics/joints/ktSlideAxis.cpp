@@ -6,6 +6,8 @@
 #include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/ktBody.h"
 
+namespace kinetra::detail {
+
 float slideTranslation(const ktBody* body1, const ktBody* body2, const ktVec2& localAnchor1,
                        const ktVec2& localAnchor2, const ktVec2& localAxis1) {
     ktVec2 p1 = body1->worldPoint(localAnchor1);
@@ -39,6 +41,11 @@ float slideRowMass(const ktJoint& joint, float lever1, float lever2) {
            joint.invInertia2 * (lever2 * lever2);
 }
 
+ConstraintRows slideRows(const ktJoint& joint, const ConstraintRow& row0, const ConstraintRow& row1,
+                         const ConstraintRow& row2) {
+    return {joint.invMass1, joint.invInertia1, joint.invMass2, joint.invInertia2, {row0, row1, row2}};
+}
+
 bool advanceSlideLimit(ktLimitState& state, bool enabled, float translation, float lower, float upper) {
     if (!enabled) {
         return true;
@@ -48,8 +55,8 @@ bool advanceSlideLimit(ktLimitState& state, bool enabled, float translation, flo
     return reset;
 }
 
-ktSlideLimitError slideLimitError(float translation, float lower, float upper) {
-    ktSlideLimitError limit;
+SlideLimitError slideLimitError(float translation, float lower, float upper) {
+    SlideLimitError limit;
     if (std::fabs(upper - lower) < 2.0f * linearSlop) {
         // Limits this close hold the translation between them.
         float offset = translation - 0.5f * (lower + upper);
@@ -67,3 +74,5 @@ ktSlideLimitError slideLimitError(float translation, float lower, float upper) {
     }
     return limit;
 }
+
+}  // namespace kinetra::detail

@@ -2,10 +2,23 @@
 
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
+#include "kinetra/dynamics/joints/ktJointSolve.h"
 
 class ktBody;
 
-// What the joints that slide body2 along an axis fixed in body1 (prismatic, line) share.
+// What the joints that slide body2 along an axis fixed in body1 (prismatic, line) share. Internal
+// to the joints.
+
+namespace kinetra::detail {
+
+// Anchors a slide definition's bodies at the world point anchor with its axis along the world
+// direction axis, turned to unit length.
+template <class SlideDef>
+void anchorSlideAt(SlideDef& def, const ktVec2& anchor, ktVec2 axis) {
+    anchorBothAt(def, anchor);
+    axis.normalize();
+    def.localAxis1 = def.body1->localVector(axis);
+}
 
 // How far anchor 2 stands from anchor 1 along the axis.
 float slideTranslation(const ktBody* body1, const ktBody* body2, const ktVec2& localAnchor1,
@@ -22,6 +35,10 @@ void slideRow(const ktMat2x2& rotation1, const ktVec2& localDirection, const ktV
 
 // The row's diagonal entry of K from the joint's cached inverse masses.
 float slideRowMass(const ktJoint& joint, float lever1, float lever2);
+
+// The rows of the joint's K, with its cached inverse masses.
+ConstraintRows slideRows(const ktJoint& joint, const ConstraintRow& row0, const ConstraintRow& row1,
+                         const ConstraintRow& row2 = {});
 
 // Moves the limit state on for this step. True when the accumulated limit impulse is to be
 // dropped, which a disabled limit's always is: it keeps its state but must not push on through
@@ -51,10 +68,12 @@ void solveSlideMotor(SlideJoint& joint, float dt, ktVec2& v1, float& w1, ktVec2&
 }
 
 // One position correction of a translation beyond its limits.
-struct ktSlideLimitError {
+struct SlideLimitError {
     float correction = 0.0f;  // position error of the axial row, clamped to one pass
     float error = 0.0f;       // how far the limits are violated
     bool active = false;
 };
 
-ktSlideLimitError slideLimitError(float translation, float lower, float upper);
+SlideLimitError slideLimitError(float translation, float lower, float upper);
+
+}  // namespace kinetra::detail
