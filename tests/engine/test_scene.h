@@ -3,6 +3,8 @@
 // Small builders for engine tests: a world, bodies with circles and boxes, a recording contact
 // listener and a joint without constraints that links two bodies the way the world links a joint.
 
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "kinetra/collision/nbody/ktBroadPhase.h"
@@ -24,9 +26,18 @@ inline ktAABB box(ktVec2 lower, ktVec2 upper) {
     return b;
 }
 
+// The solver of the scenes' worlds: exact, or fast (on two threads) when KINETRA_TEST_SOLVER is "fast";
+// CTest runs the physical tests a second time that way.
+inline ktSolverMode solverUnderTest() {
+    const char* name = std::getenv("KINETRA_TEST_SOLVER");
+    return name != nullptr && std::string_view(name) == "fast" ? ktSolverMode::fast : ktSolverMode::exact;
+}
+
 struct Scene {
     explicit Scene(ktVec2 gravity = {0.0f, 0.0f}, float halfSize = 100.0f)
-        : world(box({-halfSize, -halfSize}, {halfSize, halfSize}), gravity, true) {}
+        : world(box({-halfSize, -halfSize}, {halfSize, halfSize}), gravity, true) {
+        world.setSolver(solverUnderTest(), 2);
+    }
 
     // allowFreeze is cleared unless asked for, since it also fixes rotation.
     ktBody* body(ktVec2 position, float angle = 0.0f, bool allowFreeze = false) {
