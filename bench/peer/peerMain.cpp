@@ -16,8 +16,8 @@
 // kinetra against Chipmunk2D on the same scenes: dt 1/60, gravity (0, -10), density 1, friction 0.6, no
 // sleeping; kinetra with 10 velocity and 4 position iterations, Chipmunk with 10 iterations. Each scene
 // is stepped from its start in both engines, alternating blocks of steps, and the ratio of the summed
-// times is printed with the median ratio of adjacent blocks; --scaling FILE also times the mixed scene from 100 shapes to the proxy limit and
-// writes the table.
+// times is printed with the median ratio of adjacent blocks (--scene K runs only the K-th scene);
+// --scaling FILE also times the mixed scene from 100 shapes to the proxy limit and writes the table.
 
 namespace {
 
@@ -28,10 +28,15 @@ AlternatingTimes compare(const SceneLayout& layout, int steps) {
     return compareWithChipmunk(*world, layout, steps);
 }
 
-void compareScenes(int runs) {
+// only: the index of the one scene to run, or -1 for all.
+void compareScenes(int runs, int only) {
     const std::vector<PeerScene> scenes = peerScenes();
     std::printf("%-22s %4s %14s %14s %8s %8s\n", "scene", "run", "kinetra us", "chipmunk us", "ratio", "median");
-    for (const PeerScene& scene : scenes) {
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        const PeerScene& scene = scenes[k];
+        if (only >= 0 && static_cast<size_t>(only) != k) {
+            continue;
+        }
         for (int run = 1; run <= runs; ++run) {
             const AlternatingTimes t = compare(scene.layout, peerSceneSteps);
             std::printf("%-22s %4d %14.1f %14.1f %8.3f %8.3f\n", scene.name, run, t.firstMicrosPerStep(),
@@ -63,7 +68,7 @@ bool writeScaling(const char* path) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scaling FILE] [--fast]\n");
+    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scene 0|1|2] [--scaling FILE] [--fast]\n");
     return 2;
 }
 
@@ -71,11 +76,14 @@ int usage() {
 
 int main(int argc, char** argv) {
     int runs = 3;
+    int only = -1;
     const char* scalingPath = nullptr;
     bool fast = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
+            only = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--fast") == 0) {
             fast = true;
         } else if (std::strcmp(argv[i], "--scaling") == 0 && i + 1 < argc) {
@@ -85,14 +93,14 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (runs < 1) {
+    if (runs < 1 || only < -1 || only > 2) {
         return usage();
     }
     if (fast) {
         compareFastSolver(runs);
         return 0;
     }
-    compareScenes(runs);
+    compareScenes(runs, only);
     if (scalingPath != nullptr && !writeScaling(scalingPath)) {
         return 1;
     }

@@ -34,6 +34,8 @@ ktBody::ktBody(const ktBodyDef& def, ktWorld* world_) : world(world_) {
     sweep.startTime = 1.0f;
     sweep.startAngle = sweep.angle = def.angle;
     sweep.startCenter = sweep.center = mul(transform, sweep.localCenter);
+    startRotation = transform.rotation;
+    startRotationAngle = def.angle;
 
     linearDamping = def.linearDamping;
     angularDamping = def.angularDamping;
@@ -344,7 +346,9 @@ void ktBody::freeze() {
 
 bool ktBody::updateShapeProxies() {
     ktTransform start;
-    start.rotation = ktMat2x2::fromAngle(sweep.startAngle);
+    start.rotation = std::bit_cast<uint32_t>(startRotationAngle) == std::bit_cast<uint32_t>(sweep.startAngle)
+                         ? startRotation
+                         : ktMat2x2::fromAngle(sweep.startAngle);
     start.position = sweep.startCenter - mul(start.rotation, sweep.localCenter);
 
     ktBroadPhase* broadPhase = world->broadPhase.get();

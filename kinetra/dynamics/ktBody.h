@@ -112,6 +112,10 @@ public:
     int islandIndex = 0;
     // Scratch of the contact solver while it orders an island's constraints.
     int solverLevel = 0;
+    // The rotation at startRotationAngle, kept when a step begins so that the proxy update need not
+    // compute the start rotation again while the sweep still starts at that angle.
+    ktMat2x2 startRotation;
+    float startRotationAngle = 0.0f;
 
 private:
     void attachShape(ktShape* shape);

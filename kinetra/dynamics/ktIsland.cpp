@@ -183,6 +183,9 @@ void ktIsland::integratePositions(float dt) {
         }
         b->sweep.startCenter = b->sweep.center;
         b->sweep.startAngle = b->sweep.angle;
+        // The transform was computed from the angle the sweep now starts at.
+        b->startRotation = b->transform.rotation;
+        b->startRotationAngle = b->sweep.startAngle;
         b->sweep.center += dt * b->linearVelocity;
         b->sweep.angle += dt * b->angularVelocity;
         b->updateTransform();

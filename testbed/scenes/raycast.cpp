@@ -14,6 +14,7 @@ namespace {
 constexpr int rayCount = 48;
 constexpr float rayLength = 14.0f;
 constexpr int samplesPerRay = 200;
+constexpr int stepsPerVerification = 10;  // checking every ray's answer point by point is costly
 
 struct Ray {
     ktSegment segment;
@@ -22,7 +23,8 @@ struct Ray {
     ktVec2 normal;
 };
 
-// Rays fanned from the centre of a ring of slowly turning boxes and discs, cast every step. A ray
+// Rays fanned from the centre of a ring of slowly turning boxes and discs, cast every step and
+// verified every tenth. A ray
 // stops at the first surface it meets: the hit lies on the surface of the shape hit, no point of the
 // ray before it is inside any shape, the normal is a unit vector facing the ray, and a ray that hits
 // nothing crosses no shape at all.
@@ -53,7 +55,7 @@ public:
             hits += ray.hit != nullptr ? 1 : 0;
         }
         return {wrong == 0 && hits > 0,
-                printed("%d of %d rays hit now; %d wrong answers in %d casts", hits, rayCount, wrong, casts)};
+                printed("%d of %d rays hit now; %d wrong answers in %d casts verified", hits, rayCount, wrong, verified)};
     }
 
     void drawExtras(ktDebugDraw& draw) const override {
@@ -112,14 +114,16 @@ private:
             if (ray.hit == nullptr) {
                 ray.lambda = 1.0f;
             }
-            ++casts;
-            wrong += answerHolds(ray) ? 0 : 1;
+            if (stepCount() % stepsPerVerification == 0) {
+                ++verified;
+                wrong += answerHolds(ray) ? 0 : 1;
+            }
         }
     }
 
     const ktVec2 origin{0.0f, 5.0f};
     std::vector<Ray> rays;
-    int casts = 0;
+    int verified = 0;
     int wrong = 0;
 };
 

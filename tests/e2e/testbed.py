@@ -11,17 +11,12 @@ import subprocess
 import sys
 import time
 
+from play import Screenshots, check, tap
 from xsession import Game, Window, XServer
 
 TITLE_PREFIX = "kinetra testbed: "
 FIGURES = ("step ", " ms", "bodies ", "contacts ", "pairs ", "proxies ", "sleeping ")
 DISTINCT_PIXELS = 100  # two scenes' pictures differ in at least this many lit pixels
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
-    print("ok:", message, flush=True)
 
 
 def run_cli(binary):
@@ -53,21 +48,17 @@ def white_count(picture):
 
 
 class Session:
+    """The testbed's window: keys, titles and screenshots, each kept as a PNG."""
+
     def __init__(self, window, out_dir):
         self.window = window
-        self.out_dir = out_dir
-        self.count = 0
+        self.camera = Screenshots(window, out_dir)
 
     def shot(self, label):
-        picture = self.window.screenshot()
-        self.count += 1
-        picture.save_png(os.path.join(self.out_dir, "testbed-%02d-%s.png" % (self.count, label)))
-        return picture
+        return self.camera.shot(label)
 
     def tap(self, key):
-        self.window.key_down(key)
-        time.sleep(0.05)
-        self.window.key_up(key)
+        tap(self.window, key, hold=0.05)
 
     def wait_title(self, accept, what, timeout=10):
         deadline = time.monotonic() + timeout
@@ -97,7 +88,7 @@ def key_for(index):
 
 def run_window(binary, out_dir):
     names = scene_names(binary)
-    with XServer(os.path.join(out_dir, "testbed-xvfb.log")) as server, \
+    with XServer(os.path.join(out_dir, "xvfb.log")) as server, \
             Game(binary, server.display, out_dir, "testbed") as testbed:
         window = Window(server.display, TITLE_PREFIX + ".*", testbed)
         session = Session(window, out_dir)
@@ -156,6 +147,7 @@ def run_window(binary, out_dir):
 
 def main():
     mode, binary, out_dir = sys.argv[1:4]
+    out_dir = os.path.join(out_dir, "testbed")  # apart from the game's screenshots
     os.makedirs(out_dir, exist_ok=True)
     if mode == "cli":
         run_cli(binary)

@@ -111,6 +111,12 @@ const HoldCase holds[] = {
          scene.world.createJoint(weldDef(scene.world.groundBody, b, pivot));
          return std::vector<ktBody*>{b};
      }},
+    // The same weld with the box as body1.
+    {"WeldToTheGround",
+     [](Scene& scene, ktBody* b, ktVec2 pivot) {
+         scene.world.createJoint(weldDef(b, scene.world.groundBody, pivot));
+         return std::vector<ktBody*>{b};
+     }},
     {"SlideAlongTheArm",
      [](Scene& scene, ktBody* b, ktVec2 pivot) {
          scene.world.createJoint(heldSlideDef(scene.world.groundBody, b, pivot, pivot * (1.0f / length(pivot))));
@@ -186,21 +192,22 @@ TEST(LongArmHold, ChainOfTwoWeldsSharingABodyStaysFiniteAndInPlace) {
     }
 }
 
-// A long weld carried through steps of changing length, so that warm starting scales last step's
-// impulses by ratios far from 1.
-TEST(LongArmHold, WeldStaysAtRestThroughChangingStepLengths) {
+// Every hold at 500 m carried through steps of changing length, so that warm starting scales last
+// step's impulses by ratios far from 1 (the gear re-applies its impulse unscaled).
+TEST(LongArmHold, EveryHoldStaysAtRestThroughChangingStepLengths) {
     std::vector<float> steps;
     for (int k = 0; k < 20; ++k) {
         for (float step : {1.0f / 60.0f, 1.0f / 10.0f, 1.0f / 240.0f, 1.0f / 30.0f}) {
             steps.push_back(step);
         }
     }
-    for (int k = 0; k < directions; ++k) {
-        SCOPED_TRACE(::testing::Message() << "pivot direction " << 10 * k << " degrees");
-        Scene scene({0.0f, -g});
-        ktBody* b = placeBody(scene, box, {0.0f, 0.0f});
-        scene.world.createJoint(weldDef(scene.world.groundBody, b, 500.0f * direction(k)));
-        expectAtRest(scene, {b}, {1e-3f, 1e-3f}, steps);
+    for (const HoldCase& hold : holds) {
+        for (int k = 0; k < directions; ++k) {
+            SCOPED_TRACE(::testing::Message() << hold.name << ", pivot direction " << 10 * k << " degrees");
+            Scene scene({0.0f, -g});
+            ktBody* b = placeBody(scene, box, {0.0f, 0.0f});
+            expectAtRest(scene, hold.hold(scene, b, 500.0f * direction(k)), {1e-3f, 1e-3f}, steps);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktCircle.h"
 #include "kinetra/collision/shapes/ktPolygon.h"
+#include "kinetra/common/ktIntrusiveList.h"
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/dynamics/ktBody.h"
@@ -96,12 +97,7 @@ struct FreeJoint : ktJoint {
 inline void linkEdge(ktJointEdge* edge, ktJoint* joint, ktBody* owner, ktBody* other) {
     edge->joint = joint;
     edge->other = other;
-    edge->prev = nullptr;
-    edge->next = owner->jointList;
-    if (owner->jointList != nullptr) {
-        owner->jointList->prev = edge;
-    }
-    owner->jointList = edge;
+    kinetra::detail::pushFront(owner->jointList, edge);
 }
 
 // Links a joint as the world's createJoint does, so that the world owns it from here on.
@@ -111,11 +107,7 @@ inline FreeJoint* attachJoint(ktWorld& world, ktBody* body1, ktBody* body2, bool
     def.body2 = body2;
     def.collideConnected = collideConnected;
     auto* joint = new FreeJoint(def);
-    joint->next = world.jointList;
-    if (world.jointList != nullptr) {
-        world.jointList->prev = joint;
-    }
-    world.jointList = joint;
+    kinetra::detail::pushFront(world.jointList, joint);
     ++world.jointCount;
     linkEdge(joint->edge1, joint, body1, body2);
     linkEdge(joint->edge2, joint, body2, body1);

@@ -21,11 +21,9 @@ int wrapIndex(int i, int count) {
     return i < count ? i : 0;
 }
 
-}  // namespace
-
-float edgeSeparation(const ktPolygon* poly1, const ktTransform& xf1, int edge1, const ktPolygon* poly2,
-                     const ktTransform& xf2) {
-    ktVec2 normal = mul(xf1.rotation, poly1->normals[edge1]);
+// The caches of both polygons (two different ones) hold their transforms.
+float separationOfEdge(const ktPolygon* poly1, int edge1, const ktPolygon* poly2, const ktTransform& xf2) {
+    const ktVec2 normal = poly1->cachedWorldNormal(edge1);
     ktVec2 normalLocal2 = mulT(xf2.rotation, normal);
 
     const std::vector<ktVec2>& vertices2 = poly2->vertices;
@@ -39,12 +37,12 @@ float edgeSeparation(const ktPolygon* poly1, const ktTransform& xf1, int edge1, 
         }
     }
 
-    ktVec2 v1 = mul(xf1, poly1->vertices[edge1]);
-    ktVec2 v2 = mul(xf2, vertices2[index]);
+    const ktVec2 v1 = poly1->cachedWorldVertex(edge1);
+    const ktVec2 v2 = poly2->cachedWorldVertex(index);
     return dot(v2 - v1, normal);
 }
 
-float findMaxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransform& xf1, const ktPolygon* poly2,
+float maxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransform& xf1, const ktPolygon* poly2,
                         const ktTransform& xf2) {
     int count1 = poly1->vertexCount;
     const std::vector<ktVec2>& normals1 = poly1->normals;
@@ -62,17 +60,17 @@ float findMaxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransfor
         }
     }
 
-    float s = edgeSeparation(poly1, xf1, edge, poly2, xf2);
+    float s = separationOfEdge(poly1, edge, poly2, xf2);
     if (s > 0.0f) {
         return s;
     }
     int prevEdge = wrapIndex(edge - 1, count1);
-    float sPrev = edgeSeparation(poly1, xf1, prevEdge, poly2, xf2);
+    float sPrev = separationOfEdge(poly1, prevEdge, poly2, xf2);
     if (sPrev > 0.0f) {
         return sPrev;
     }
     int nextEdge = wrapIndex(edge + 1, count1);
-    float sNext = edgeSeparation(poly1, xf1, nextEdge, poly2, xf2);
+    float sNext = separationOfEdge(poly1, nextEdge, poly2, xf2);
     if (sNext > 0.0f) {
         return sNext;
     }
@@ -96,7 +94,7 @@ float findMaxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransfor
 
     for (;;) {
         edge = wrapIndex(bestEdge + direction, count1);
-        s = edgeSeparation(poly1, xf1, edge, poly2, xf2);
+        s = separationOfEdge(poly1, edge, poly2, xf2);
         if (s > 0.0f) {
             return s;
         }
@@ -112,9 +110,9 @@ float findMaxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransfor
     return bestSeparation;
 }
 
-void findIncidentEdge(ktClipVertex (&c)[2], const ktPolygon* poly1, const ktTransform& xf1, int edge1,
-                      const ktPolygon* poly2, const ktTransform& xf2) {
-    ktVec2 normal1 = mulT(xf2.rotation, mul(xf1.rotation, poly1->normals[edge1]));
+void incidentEdgeOf(ktClipVertex (&c)[2], const ktPolygon* poly1, int edge1, const ktPolygon* poly2,
+                    const ktTransform& xf2) {
+    ktVec2 normal1 = mulT(xf2.rotation, poly1->cachedWorldNormal(edge1));
 
     const std::vector<ktVec2>& normals2 = poly2->normals;
     int count2 = poly2->vertexCount;
@@ -130,10 +128,35 @@ void findIncidentEdge(ktClipVertex (&c)[2], const ktPolygon* poly1, const ktTran
 
     int i1 = index;
     int i2 = wrapIndex(i1 + 1, count2);
-    c[0].point = mul(xf2, poly2->vertices[i1]);
+    c[0].point = poly2->cachedWorldVertex(i1);
     c[0].id = ktContactID(featureIndex(edge1), featureIndex(i1), 0, 0);
-    c[1].point = mul(xf2, poly2->vertices[i2]);
+    c[1].point = poly2->cachedWorldVertex(i2);
     c[1].id = ktContactID(featureIndex(edge1), featureIndex(i2), 1, 0);
+}
+
+}  // namespace
+
+// The polygons' world caches are refreshed once by each entry point; the helpers above read them.
+
+float edgeSeparation(const ktPolygon* poly1, const ktTransform& xf1, int edge1, const ktPolygon* poly2,
+                     const ktTransform& xf2) {
+    poly1->refreshWorldCache(xf1);
+    poly2->refreshWorldCache(xf2);
+    return separationOfEdge(poly1, edge1, poly2, xf2);
+}
+
+float findMaxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransform& xf1, const ktPolygon* poly2,
+                        const ktTransform& xf2) {
+    poly1->refreshWorldCache(xf1);
+    poly2->refreshWorldCache(xf2);
+    return maxSeparation(edgeIndex, poly1, xf1, poly2, xf2);
+}
+
+void findIncidentEdge(ktClipVertex (&c)[2], const ktPolygon* poly1, const ktTransform& xf1, int edge1,
+                      const ktPolygon* poly2, const ktTransform& xf2) {
+    poly1->refreshWorldCache(xf1);
+    poly2->refreshWorldCache(xf2);
+    incidentEdgeOf(c, poly1, edge1, poly2, xf2);
 }
 
 int clipSegmentToLine(ktClipVertex (&vOut)[2], const ktClipVertex (&vIn)[2], const ktVec2& normal, float offset) {
@@ -162,14 +185,16 @@ void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolyg
     manifold.pointCount = 0;
     const ktTransform& xfA = polyA->body->transform;
     const ktTransform& xfB = polyB->body->transform;
+    polyA->refreshWorldCache(xfA);
+    polyB->refreshWorldCache(xfB);
 
     int edgeA = 0;
-    float separationA = findMaxSeparation(edgeA, polyA, xfA, polyB, xfB);
+    float separationA = maxSeparation(edgeA, polyA, xfA, polyB, xfB);
     if (separationA > 0.0f) {
         return;
     }
     int edgeB = 0;
-    float separationB = findMaxSeparation(edgeB, polyB, xfB, polyA, xfA);
+    float separationB = maxSeparation(edgeB, polyB, xfB, polyA, xfA);
     if (separationB > 0.0f) {
         return;
     }
@@ -197,15 +222,14 @@ void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolyg
     }
 
     ktClipVertex incidentEdge[2];
-    findIncidentEdge(incidentEdge, poly1, xf1, edge1, poly2, xf2);
+    incidentEdgeOf(incidentEdge, poly1, edge1, poly2, xf2);
 
-    ktVec2 v11 = poly1->vertices[edge1];
-    ktVec2 v12 = poly1->vertices[wrapIndex(edge1 + 1, poly1->vertexCount)];
-    ktVec2 sideNormal = mul(xf1.rotation, v12 - v11);
+    const int edge1End = wrapIndex(edge1 + 1, poly1->vertexCount);
+    ktVec2 sideNormal = mul(xf1.rotation, poly1->vertices[edge1End] - poly1->vertices[edge1]);
     sideNormal.normalize();
     ktVec2 frontNormal(sideNormal.y, -sideNormal.x);
-    v11 = mul(xf1, v11);
-    v12 = mul(xf1, v12);
+    const ktVec2 v11 = poly1->cachedWorldVertex(edge1);
+    const ktVec2 v12 = poly1->cachedWorldVertex(edge1End);
 
     float frontOffset = dot(frontNormal, v11);
     float sideOffset1 = -dot(sideNormal, v11);

@@ -1,5 +1,7 @@
 #include "kinetra/collision/shapes/ktPolygon.h"
 
+#include <cstring>
+
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -96,6 +98,21 @@ ktPolygon::ktPolygon(const ktShapeDef& def) : ktShape(def, ktShapeType::polygon)
         ktVec2 q((nCur.y * dPrev - nPrev.y * dCur) * invDet, (nPrev.x * dCur - nCur.x * dPrev) * invDet);
         coreVertices[i] = centroid + q;
     }
+}
+
+void ktPolygon::refreshWorldCache(const ktTransform& transform) const {
+    // Compared bit for bit: equal bits give equal products.
+    if (cacheValid && std::memcmp(&cachedTransform, &transform, sizeof(ktTransform)) == 0) {
+        return;
+    }
+    cachedVertices.resize(vertices.size());
+    cachedNormals.resize(normals.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        cachedVertices[i] = mul(transform, vertices[i]);
+        cachedNormals[i] = mul(transform.rotation, normals[i]);
+    }
+    cachedTransform = transform;
+    cacheValid = true;
 }
 
 ktVec2 computeCentroid(const std::vector<ktVec2>& vertices) {

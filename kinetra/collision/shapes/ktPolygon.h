@@ -35,12 +35,26 @@ public:
     // A new array: the body's current transform applied to every vertex.
     std::vector<ktVec2> worldVertices() const;
 
+    // mul(transform, vertices[i]) and mul(transform.rotation, normals[i]) for the transform of the last
+    // refreshWorldCache: in one step a polygon meets the same transform in each of its pairs and in each of
+    // a pair's separation tests, so the narrow phase transforms each vertex and normal once instead of many
+    // times. Equal transform bits give equal products, so results are unchanged.
+    void refreshWorldCache(const ktTransform& transform) const;
+    ktVec2 cachedWorldVertex(int i) const { return cachedVertices[static_cast<size_t>(i)]; }
+    ktVec2 cachedWorldNormal(int i) const { return cachedNormals[static_cast<size_t>(i)]; }
+
     ktVec2 centroid;
     ktOBB obb;
     std::vector<ktVec2> vertices;
     std::vector<ktVec2> normals;
     std::vector<ktVec2> coreVertices;
     int vertexCount = 0;
+
+private:
+    mutable ktTransform cachedTransform;
+    mutable bool cacheValid = false;
+    mutable std::vector<ktVec2> cachedVertices;
+    mutable std::vector<ktVec2> cachedNormals;
 };
 
 ktVec2 computeCentroid(const std::vector<ktVec2>& vertices);

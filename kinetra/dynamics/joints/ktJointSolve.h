@@ -41,7 +41,8 @@ struct ConstraintRows {
 //
 // A well-conditioned k is solved in float by Cramer's rule. Anchors far from the centres of mass
 // give entries of order arm^2 around a determinant of order 1, which float loses, sign included;
-// such a k is rebuilt from rows in double and solved there.
+// such a k is rebuilt from rows in double and solved there. Arms beyond a few thousand times a
+// body's radius of gyration defeat double as well; K then counts as singular.
 ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows& rows);
 ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b, const ConstraintRows& rows);
 // The upper-left 2x2 block of k (rows 0 and 1) solved for b.
