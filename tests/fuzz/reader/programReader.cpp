@@ -33,33 +33,6 @@ ktAABB worldBox() {
     return box;
 }
 
-// Faults already known and being mended elsewhere: a program that runs into one ends there instead
-// of reporting it again.
-namespace known {
-
-// Joints whose anchors lie far from their bodies' centres go non-finite.
-float longestJointArm(const ktWorld& world) {
-    float longest = 0.0f;
-    for (const ktJoint* j = world.jointList; j != nullptr; j = j->next) {
-        longest = std::max({longest, length(j->getWorldAnchor1() - j->body1->worldCenter()),
-                            length(j->getWorldAnchor2() - j->body2->worldCenter())});
-    }
-    return longest;
-}
-
-// Rays meeting shapes at coordinates near 1e19 overflow and report a hit with lambda NaN.
-bool far(const ktVec2& p) { return std::fabs(p.x) > 1e15f || std::fabs(p.y) > 1e15f; }
-
-bool farRay(const ktWorld& world, const ktSegment& segment) {
-    bool anyFar = far(segment.start) || far(segment.end);
-    for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
-        anyFar = anyFar || far(b->worldCenter());
-    }
-    return anyFar;
-}
-
-}  // namespace known
-
 class ProgramReader {
 public:
     ProgramReader(const uint8_t* data, size_t size)
@@ -143,8 +116,6 @@ private:
     Meddler meddler_;
     int nextTag_ = 1;
     int steps_ = 0;
-    float longestArm_ = 0.0f;
-    bool stopped_ = false;
 };
 
 // Mostly inside the world box, sometimes outside it, now and then far outside.
@@ -236,18 +207,13 @@ void ProgramReader::check(const char* after) {
         reportFinding(std::string("after ") + after + ": " + broken);
     }
     if (std::string broken = nonFiniteState(world_); !broken.empty()) {
-        if (longestArm_ > 20.0f) {
-            stopped_ = true;
-            return;
-        }
         reportFinding(std::string("after ") + after + ": " + broken);
     }
-    longestArm_ = std::max(longestArm_, known::longestJointArm(world_));
 }
 
 void ProgramReader::run() {
     check("construction");
-    while (!in_.exhausted() && !stopped_ && steps_ < maxSteps) {
+    while (!in_.exhausted() && steps_ < maxSteps) {
         auto op = static_cast<Op>(in_.pick(static_cast<int>(Op::count)));
         bool rejected = false;
         try {
@@ -257,7 +223,7 @@ void ProgramReader::run() {
             rejected = true;
         }
         if (world_.isLocked()) {
-            break;
+            reportFinding("the world stays locked after a call returned");
         }
         check(rejected ? "a rejected call" : "a call");
     }
@@ -364,7 +330,7 @@ bool ProgramReader::perform(Op op) {
             int velocityIterations = in_.pick(21);
             int positionIterations = in_.pick(11);
             int count = op == Op::steps ? 1 + in_.pick(30) : 1;
-            for (int k = 0; k < count && steps_ < maxSteps && !stopped_; ++k) {
+            for (int k = 0; k < count && steps_ < maxSteps; ++k) {
                 stepOnce(dt, velocityIterations, positionIterations);
                 check("a step");
             }
@@ -868,7 +834,7 @@ void ProgramReader::raycast() {
         float lambda = 0.5f;
         ktVec2 normal;
         ktShape* hit = world_.raycastOne(segment, lambda, normal, solid, filterShape);
-        if (hit != nullptr && !known::farRay(world_, segment) && (!(lambda >= 0.0f && lambda <= 1.0f) || !std::isfinite(normal.x) ||
+        if (hit != nullptr && (!(lambda >= 0.0f && lambda <= 1.0f) || !std::isfinite(normal.x) ||
                                !std::isfinite(normal.y))) {
             reportFinding("raycastOne reports a hit with lambda " + std::to_string(lambda) +
                           " or a normal that is not finite");
@@ -909,9 +875,12 @@ void ProgramReader::query() {
 }
 
 void ProgramReader::worldSwitches() {
-    switch (in_.pick(5)) {
+    switch (in_.pick(6)) {
         case 0:
             world_.setWarmStarting(in_.flag());
+            break;
+        case 4:
+            world_.setSolver(in_.flag() ? ktSolverMode::fast : ktSolverMode::exact, 1 + in_.pick(2));
             break;
         case 1:
             world_.setContinuousPhysics(in_.flag());
