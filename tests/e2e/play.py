@@ -27,21 +27,34 @@ def check(condition, message):
     print("ok:", message, flush=True)
 
 
-class Camera:
-    """Takes screenshots of the stepped game's window, the game standing still meanwhile, and
-    keeps each one as a PNG (named with its frame) for inspection."""
+class Screenshots:
+    """Takes screenshots of a window and keeps each one as a PNG for inspection."""
 
-    def __init__(self, window, game, out_dir):
+    def __init__(self, window, out_dir):
         self.window = window
-        self.game = game
         self.out_dir = out_dir
         self.count = 0
+
+    def file_name(self, label):
+        return "%02d-%s.png" % (self.count, label)
 
     def shot(self, label):
         picture = self.window.screenshot()
         self.count += 1
-        picture.save_png(os.path.join(self.out_dir, "%03d-f%05d-%s.png" % (self.count, self.game.frame, label)))
+        picture.save_png(os.path.join(self.out_dir, self.file_name(label)))
         return picture
+
+
+class Camera(Screenshots):
+    """Screenshots of the stepped game, which stands still meanwhile; each file is named with
+    its frame."""
+
+    def __init__(self, window, game, out_dir):
+        super().__init__(window, out_dir)
+        self.game = game
+
+    def file_name(self, label):
+        return "%03d-f%05d-%s.png" % (self.count, self.game.frame, label)
 
     def after(self, frames, label):
         """The picture frames later."""
@@ -58,9 +71,17 @@ class Camera:
         return None
 
 
-def tap(window, camera, key, frames=6):
+def tap(window, key, hold=0.1):
+    """A key held for hold seconds, for programs that run by the clock."""
     window.key_down(key)
-    camera.game.advance(frames)
+    time.sleep(hold)
+    window.key_up(key)
+
+
+def tap_frames(window, game, key, frames=6):
+    """A key held for frames frames of the stepped game."""
+    window.key_down(key)
+    game.advance(frames)
     window.key_up(key)
 
 
@@ -98,7 +119,7 @@ def check_turn_key(window, camera, key):
 
     fly_clear(window, camera)
     # A release of a turn key stops any spin, including one left over from a collision.
-    tap(window, camera, key)
+    tap_frames(window, camera.game, key)
     before = heading(camera.after(1, key + "-tapped"))
     settled = heading(camera.after(9, key + "-tapped"))
     check(abs(turn_between(before, settled)) <= STILL_DEGREES,
@@ -187,12 +208,12 @@ def play_close(binary, out_dir):
     with XServer(os.path.join(out_dir, "xvfb.log")) as server, \
             Game(binary, server.display, out_dir, "game") as game:
         window = Window(server.display, TITLE, game)
+        screenshots = Screenshots(window, out_dir)
         deadline = time.monotonic() + 10
-        picture = window.screenshot()
+        picture = screenshots.shot("open")
         while not drawing(picture) and time.monotonic() < deadline:
             time.sleep(0.1)
-            picture = window.screenshot()
-        picture.save_png(os.path.join(out_dir, "open.png"))
+            picture = screenshots.shot("open")
         check(drawing(picture), "the game draws into its window")
         window.request_close()
         check_clean_exit(game, "closing the window")

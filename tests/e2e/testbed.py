@@ -11,7 +11,7 @@ import subprocess
 import sys
 import time
 
-from play import Camera, check, tap
+from play import Screenshots, check, tap
 from xsession import Game, Window, XServer
 
 TITLE_PREFIX = "kinetra testbed: "
@@ -52,7 +52,7 @@ class Session:
 
     def __init__(self, window, out_dir):
         self.window = window
-        self.camera = Camera(window, out_dir)
+        self.camera = Screenshots(window, out_dir)
 
     def shot(self, label):
         return self.camera.shot(label)
