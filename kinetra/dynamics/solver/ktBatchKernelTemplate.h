@@ -209,15 +209,30 @@ void solveVelocity(ktContactBatch* batches, int first, int last, ktSlotVelocity*
             const V twoPoints = V::loadMask(b.twoPoints + lane);
             const V onePoint = V::loadMask(b.points[0].active + lane) & ~twoPoints;
 
-            Velocities<V> single, block;
-            V singleImpulse, blockA, blockB;
-            solveNormalSingle(c, b.points[0], lane, in, single, singleImpulse);
-            solveNormalBlock(b, c, lane, in, block, blockA, blockB);
-            Velocities<V> v = blend(twoPoints, block, blend(onePoint, single, in));
+            // Batches are filled with two-point manifolds first, so most hold one kind only and skip
+            // the other kind's solve.
+            Velocities<V> v = in;
             const V oldA = V::load(b.points[0].normalImpulse + lane);
             const V oldB = V::load(b.points[1].normalImpulse + lane);
-            V::select(twoPoints, blockA, V::select(onePoint, singleImpulse, oldA)).store(b.points[0].normalImpulse + lane);
-            V::select(twoPoints, blockB, oldB).store(b.points[1].normalImpulse + lane);
+            V impulseA = oldA;
+            V impulseB = oldB;
+            if (onePoint.anyLane()) {
+                Velocities<V> single;
+                V singleImpulse;
+                solveNormalSingle(c, b.points[0], lane, in, single, singleImpulse);
+                v = blend(onePoint, single, v);
+                impulseA = V::select(onePoint, singleImpulse, impulseA);
+            }
+            if (twoPoints.anyLane()) {
+                Velocities<V> block;
+                V blockA, blockB;
+                solveNormalBlock(b, c, lane, in, block, blockA, blockB);
+                v = blend(twoPoints, block, v);
+                impulseA = V::select(twoPoints, blockA, impulseA);
+                impulseB = V::select(twoPoints, blockB, impulseB);
+            }
+            impulseA.store(b.points[0].normalImpulse + lane);
+            impulseB.store(b.points[1].normalImpulse + lane);
 
             const V friction = V::load(b.friction + lane);
             const V tx = c.ny;

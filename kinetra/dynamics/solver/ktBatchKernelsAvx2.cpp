@@ -22,6 +22,7 @@ struct F8 {
     }
     void store(float* p) const { _mm256_store_ps(p, v); }
     static F8 select(F8 mask, F8 a, F8 b) { return _mm256_blendv_ps(b.v, a.v, mask.v); }
+    bool anyLane() const { return _mm256_movemask_ps(v) != 0; }
     float minLane() const {
         __m128 m = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
         m = _mm_min_ps(m, _mm_movehl_ps(m, m));

@@ -19,6 +19,7 @@ struct F4 {
     static F4 loadMask(const uint32_t* p) { return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p))); }
     void store(float* p) const { _mm_store_ps(p, v); }
     static F4 select(F4 mask, F4 a, F4 b) { return _mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v)); }
+    bool anyLane() const { return _mm_movemask_ps(v) != 0; }
     float minLane() const {
         alignas(16) float lanes[4];
         store(lanes);

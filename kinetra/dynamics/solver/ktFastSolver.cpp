@@ -130,21 +130,31 @@ void ktFastSolver::pack(ktIsland& island, const ktTimeStep& step) {
     ensureSize(batches, static_cast<size_t>(batchCount));
     ensureSize(lanes, static_cast<size_t>(count));
 
-    // Padding lanes read the spare slot after the island's bodies and write nothing.
+    // Padding lanes read the spare slot after the island's bodies and write nothing. Within a colour
+    // the two-point manifolds come first, each kind in constraint order.
     const int spare = island.bodyCount;
     for (int c = 0; c < colours; ++c) {
         const int first = colouring.colourStart[c];
         const int last = colouring.colourStart[c + 1];
-        for (int i = first; i < last; i += batchWidth) {
-            const int batchIndex = colourBatches[c] + (i - first) / batchWidth;
-            ktContactBatch& batch = batches[static_cast<size_t>(batchIndex)];
-            batch = ktContactBatch();
-            std::fill(std::begin(batch.body1), std::end(batch.body1), spare);
-            std::fill(std::begin(batch.body2), std::end(batch.body2), spare);
-            for (int lane = 0; lane < batchWidth && i + lane < last; ++lane) {
-                const int k = colouring.order[static_cast<size_t>(i + lane)];
-                packLane(batch, lane, solver.constraints[static_cast<size_t>(k)], step);
+        int slot = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = first; i < last; ++i) {
+                const int k = colouring.order[static_cast<size_t>(i)];
+                const ktContactConstraint& constraint = solver.constraints[static_cast<size_t>(k)];
+                if ((constraint.pointCount == 2) != (pass == 0)) {
+                    continue;
+                }
+                const int batchIndex = colourBatches[c] + slot / batchWidth;
+                const int lane = slot % batchWidth;
+                ktContactBatch& batch = batches[static_cast<size_t>(batchIndex)];
+                if (lane == 0) {
+                    batch = ktContactBatch();
+                    std::fill(std::begin(batch.body1), std::end(batch.body1), spare);
+                    std::fill(std::begin(batch.body2), std::end(batch.body2), spare);
+                }
+                packLane(batch, lane, constraint, step);
                 lanes[k] = batchIndex * batchWidth + lane;
+                ++slot;
             }
         }
     }

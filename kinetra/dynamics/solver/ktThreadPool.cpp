@@ -4,7 +4,7 @@
 
 namespace {
 
-// About a tenth of a millisecond of polling before a worker sleeps: the passes of one step follow
+// Roughly a millisecond of polling before a worker sleeps: the passes of one step follow
 // each other far faster than a sleeping thread wakes.
 constexpr int spinsBeforeSleep = 20000;
 
