@@ -22,3 +22,10 @@ target_include_directories(kinetra PUBLIC $<BUILD_INTERFACE:${kinetra_include_di
 # library or in the inline math its headers give the code that uses it.
 set(kinetra_float_flags $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-ffp-contract=off>)
 target_compile_options(kinetra PUBLIC ${kinetra_float_flags})
+
+# The fast solver's wide kernels: compiled for AVX2, called only where the processor has it.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/kinetra/dynamics/solver/ktBatchKernelsAvx2.cpp
+                            PROPERTIES COMPILE_OPTIONS "-mavx2")
+# Its thread pool.
+find_package(Threads REQUIRED)
+target_link_libraries(kinetra PUBLIC Threads::Threads)

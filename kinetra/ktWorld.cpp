@@ -6,6 +6,7 @@
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktShape.h"
+#include "kinetra/common/ktIntrusiveList.h"
 #include "kinetra/dynamics/contact/ktContactManager.h"
 #include "kinetra/dynamics/fluid/ktSPHSimulation.h"
 #include "kinetra/dynamics/forces/ktForceRegistry.h"
@@ -14,32 +15,17 @@
 #include "kinetra/dynamics/ktBodyDef.h"
 #include "kinetra/dynamics/ktIsland.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/world/ktWorldDeferral.h"
+
+using kinetra::detail::pushFront;
+using kinetra::detail::unlink;
 
 namespace {
 
 void linkEdge(ktJointEdge* edge, ktJoint* joint, ktBody* owner, ktBody* other) {
     edge->joint = joint;
     edge->other = other;
-    edge->prev = nullptr;
-    edge->next = owner->jointList;
-    if (owner->jointList != nullptr) {
-        owner->jointList->prev = edge;
-    }
-    owner->jointList = edge;
-}
-
-void unlinkEdge(ktJointEdge* edge, ktBody* owner) {
-    if (edge->prev != nullptr) {
-        edge->prev->next = edge->next;
-    }
-    if (edge->next != nullptr) {
-        edge->next->prev = edge->prev;
-    }
-    if (edge == owner->jointList) {
-        owner->jointList = edge->next;
-    }
-    edge->prev = nullptr;
-    edge->next = nullptr;
+    pushFront(owner->jointList, edge);
 }
 
 void deleteShapes(ktBody* body, ktBroadPhase* broadPhase, ktDestructionListener* listener) {
@@ -107,12 +93,7 @@ ktBody* ktWorld::createBody(const ktBodyDef& def) {
         return nullptr;
     }
     ktBody* body = new ktBody(def, this);
-    body->prev = nullptr;
-    body->next = bodyList;
-    if (bodyList != nullptr) {
-        bodyList->prev = body;
-    }
-    bodyList = body;
+    pushFront(bodyList, body);
     ++bodyCount;
     return body;
 }
@@ -122,6 +103,10 @@ void ktWorld::destroyBody(ktBody* body) {
     if (locked) {
         return;
     }
+    deferringCallbacks([&] { destroyBodyNow(body); });
+}
+
+void ktWorld::destroyBodyNow(ktBody* body) {
     if (body->forceGenerator != nullptr) {
         forceRegistry->remove(body->forceGenerator);
     }
@@ -131,19 +116,11 @@ void ktWorld::destroyBody(ktBody* body) {
         if (destructionListener != nullptr) {
             destructionListener->sayGoodbye(joint);
         }
-        destroyJoint(joint);
+        destroyJointNow(joint);
     }
     deleteShapes(body, broadPhase.get(), destructionListener);
 
-    if (body->prev != nullptr) {
-        body->prev->next = body->next;
-    }
-    if (body->next != nullptr) {
-        body->next->prev = body->prev;
-    }
-    if (body == bodyList) {
-        bodyList = body->next;
-    }
+    unlink(bodyList, body);
     if (body == groundBody) {
         groundBody = nullptr;
     }
@@ -152,13 +129,18 @@ void ktWorld::destroyBody(ktBody* body) {
 }
 
 ktJoint* ktWorld::createJoint(const ktJointDef& def) {
-    ktJoint* joint = buildJoint(def);
-    joint->prev = nullptr;
-    joint->next = jointList;
-    if (jointList != nullptr) {
-        jointList->prev = joint;
+    // Checked before anything changes. A gear takes its bodies from the joints it couples, which its
+    // constructor checks.
+    if (def.type != ktJointType::gear) {
+        if (def.body1 == nullptr || def.body2 == nullptr) {
+            throw std::invalid_argument("A joint needs two bodies: body1 or body2 is null");
+        }
+        if (def.body1 == def.body2) {
+            throw std::invalid_argument("A joint needs two bodies: body1 and body2 are the same body");
+        }
     }
-    jointList = joint;
+    ktJoint* joint = buildJoint(def);
+    pushFront(jointList, joint);
     ++jointCount;
 
     linkEdge(joint->edge1, joint, joint->body1, joint->body2);
@@ -168,7 +150,7 @@ ktJoint* ktWorld::createJoint(const ktJointDef& def) {
         if (locked) {
             pendingRefilters.push_back(joint);
         } else {
-            refilterFewerShapes(joint->body1, joint->body2);
+            deferringCallbacks([&] { refilterFewerShapes(joint->body1, joint->body2); });
         }
     }
     return joint;
@@ -179,6 +161,10 @@ void ktWorld::destroyJoint(ktJoint* joint) {
     if (locked) {
         return;
     }
+    deferringCallbacks([&] { destroyJointNow(joint); });
+}
+
+void ktWorld::destroyJointNow(ktJoint* joint) {
     // A gear reads the joints it couples, so it goes with either of them. Gears couple no gears, so
     // destroying one never frees the next joint of the walk.
     for (ktJoint* other = jointList; other != nullptr;) {
@@ -187,29 +173,21 @@ void ktWorld::destroyJoint(ktJoint* joint) {
             if (destructionListener != nullptr) {
                 destructionListener->sayGoodbye(other);
             }
-            destroyJoint(other);
+            destroyJointNow(other);
         }
         other = nextJoint;
     }
     // A step that threw left its refilters pending; they must not reach a joint that is gone.
     std::erase(pendingRefilters, joint);
     bool collideConnected = joint->collideConnected;
-    if (joint->prev != nullptr) {
-        joint->prev->next = joint->next;
-    }
-    if (joint->next != nullptr) {
-        joint->next->prev = joint->prev;
-    }
-    if (joint == jointList) {
-        jointList = joint->next;
-    }
+    unlink(jointList, joint);
 
     ktBody* body1 = joint->body1;
     ktBody* body2 = joint->body2;
     body1->wake();
     body2->wake();
-    unlinkEdge(joint->edge1, body1);
-    unlinkEdge(joint->edge2, body2);
+    unlink(body1->jointList, joint->edge1);
+    unlink(body2->jointList, joint->edge2);
     delete joint;
     --jointCount;
 

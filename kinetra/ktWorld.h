@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "kinetra/collision/ktCollision.h"
 #include "kinetra/common/ktMath.h"
+#include "kinetra/dynamics/solver/ktSolverMode.h"
 #include "kinetra/world/ktFluidContactMap.h"
 
 class ktBody;
@@ -52,6 +54,8 @@ public:
     virtual std::vector<ktForceGenerator*> forceGenerators() const;
     virtual void step(float dt, int velocityIterations, int positionIterations);
     virtual std::vector<ktShape*> query(const ktAABB& box, int maxCount);
+    // The shapes of bodies that contain point, at most maxCount, in the broad phase's order; no nulls.
+    std::vector<ktShape*> queryPoint(ktVec2 point, int maxCount);
     // The caller sizes `shapes`: its size() is the room. The shapes the segment hits (those the contact
     // filter's rayCollide accepts) fill it nearest first, the entries after them become null, and the
     // number of hits stored is returned. Without solidShapes a segment that starts inside a shape does
@@ -67,11 +71,24 @@ public:
     virtual const std::vector<ktFluidParticle*>& fluidParticles() const;
     virtual void setWarmStarting(bool flag) { warmStarting = flag; }
     virtual void setContinuousPhysics(bool flag) { continuousPhysics = flag; }
+    // Exact by default. Fast mode colours the contacts and solves them in SIMD batches on `threads`
+    // threads (0: as many as the hardware has); see the README for what it changes.
+    void setSolver(ktSolverMode mode, int threads = 0) {
+        solverMode = mode;
+        solverThreads = threads;
+    }
     virtual void validate() const;
     virtual int proxyCount() const;
     virtual int pairCount() const;
     virtual void setGravity(ktVec2 g);
     bool isLocked() const { return locked; }
+    // The way to destroy bodies, shapes and joints, or create bodies, from a listener. During a step,
+    // and during the world's own operations that call listeners (destroying bodies and joints, creating
+    // joints), fn is queued; the queue runs in order once the outermost of them has finished and the
+    // world is unlocked. Anywhere else fn runs at once. A step that throws drops what was queued during
+    // it, since those callables were written for a step that finished; an exception from a callable
+    // reaches the caller and drops the callables queued after it.
+    void defer(std::function<void()> fn);
     // Hands what the flags (ktDebugDraw::Flags) select to draw, in world coordinates.
     void debugDraw(ktDebugDraw& draw, uint32_t flags) const;
 
@@ -101,6 +118,8 @@ public:
     float previousInvDt = 0.0f;
     bool warmStarting = true;
     bool continuousPhysics = true;
+    ktSolverMode solverMode = ktSolverMode::exact;
+    int solverThreads = 0;
 
 private:
     void solve(const ktTimeStep& step);
@@ -113,6 +132,13 @@ private:
     // continuous step, which also brings every body it reaches to the impact time.
     void buildIsland(bool timeOfImpact, float toi);
     void refilterPending();
+    // Runs operation with callables given to defer queued, then runs the queue (or drops it when
+    // operation threw) unless an enclosing operation is still running.
+    template <typename Operation>
+    void deferringCallbacks(Operation&& operation);
+    void runDeferred();
+    void destroyBodyNow(ktBody* body);
+    void destroyJointNow(ktJoint* joint);
 
     // Kept across steps so that stepping does not allocate once the world has reached its size.
     std::unique_ptr<ktIsland> island;
@@ -120,4 +146,6 @@ private:
     // Joints created while stepping refilter their bodies' shapes when the step ends: destroying
     // contacts in the middle of a step would pull them from under the solver.
     std::vector<ktJoint*> pendingRefilters;
+    std::vector<std::function<void()>> deferred;
+    int deferringDepth = 0;
 };

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "bench/peer/alternatingTimer.h"
-#include "bench/peer/chipmunkScene.h"
+#include "bench/peer/fastSolverBench.h"
+#include "bench/peer/peerScenes.h"
 #include "bench/scenes/sceneLayout.h"
 #include "bench/scenes/sceneWorld.h"
 #include "kinetra/common/ktConstants.h"
@@ -20,31 +21,16 @@
 
 namespace {
 
-constexpr float timeStep = 1.0f / 60.0f;
-constexpr int velocityIterations = 10;
-constexpr int positionIterations = 4;
-constexpr int chipmunkIterations = 10;
-constexpr int blockSteps = 10;
-constexpr int sceneSteps = 600;
 constexpr int scalingSteps = 300;
-
-struct PeerScene {
-    const char* name;
-    SceneLayout layout;
-};
 
 AlternatingTimes compare(const SceneLayout& layout, int steps) {
     auto world = buildWorld(layout, false);
-    ChipmunkScene peer(layout, chipmunkIterations);
-    return timeAlternating([&] { world->step(timeStep, velocityIterations, positionIterations); },
-                           [&] { peer.step(timeStep); }, steps, blockSteps);
+    return compareWithChipmunk(*world, layout, steps);
 }
 
 // only: the index of the one scene to run, or -1 for all.
 void compareScenes(int runs, int only) {
-    const std::vector<PeerScene> scenes = {{"pyramid 210 boxes", pyramidLayout(peerFriction)},
-                                           {"circles 500 in a box", circleBoxLayout(peerFriction)},
-                                           {"mixed 1000 shapes", mixedLayout(mixedShapeCount, peerFriction)}};
+    const std::vector<PeerScene> scenes = peerScenes();
     std::printf("%-22s %4s %14s %14s %8s %8s\n", "scene", "run", "kinetra us", "chipmunk us", "ratio", "median");
     for (size_t k = 0; k < scenes.size(); ++k) {
         const PeerScene& scene = scenes[k];
@@ -52,7 +38,7 @@ void compareScenes(int runs, int only) {
             continue;
         }
         for (int run = 1; run <= runs; ++run) {
-            const AlternatingTimes t = compare(scene.layout, sceneSteps);
+            const AlternatingTimes t = compare(scene.layout, peerSceneSteps);
             std::printf("%-22s %4d %14.1f %14.1f %8.3f %8.3f\n", scene.name, run, t.firstMicrosPerStep(),
                         t.secondMicrosPerStep(), t.ratio(), t.medianBlockRatio());
         }
@@ -82,7 +68,7 @@ bool writeScaling(const char* path) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scene 0|1|2] [--scaling FILE]\n");
+    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scene 0|1|2] [--scaling FILE] [--fast]\n");
     return 2;
 }
 
@@ -92,11 +78,14 @@ int main(int argc, char** argv) {
     int runs = 3;
     int only = -1;
     const char* scalingPath = nullptr;
+    bool fast = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
             only = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--fast") == 0) {
+            fast = true;
         } else if (std::strcmp(argv[i], "--scaling") == 0 && i + 1 < argc) {
             scalingPath = argv[++i];
         } else {
@@ -106,6 +95,10 @@ int main(int argc, char** argv) {
     }
     if (runs < 1 || only < -1 || only > 2) {
         return usage();
+    }
+    if (fast) {
+        compareFastSolver(runs);
+        return 0;
     }
     compareScenes(runs, only);
     if (scalingPath != nullptr && !writeScaling(scalingPath)) {

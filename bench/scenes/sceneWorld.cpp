@@ -39,8 +39,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ktWorld> buildWorld(const SceneLayout& layout, bool allowSleep) {
-    auto world = std::make_unique<ktWorld>(layout.bounds, layout.gravity, allowSleep);
+std::unique_ptr<ktWorld> buildWorld(const SceneLayout& layout, bool allowSleep, int proxyCapacity, int pairCapacity) {
+    auto world = std::make_unique<ktWorld>(layout.bounds, layout.gravity, allowSleep, proxyCapacity, pairCapacity);
     for (const SceneBody& scene : layout.bodies) {
         ktBodyDef def(scene.position, scene.angle);
         def.allowFreeze = scene.isStatic();

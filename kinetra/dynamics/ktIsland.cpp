@@ -5,6 +5,7 @@
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/dynamics/solver/ktFastSolver.h"
 
 namespace {
 
@@ -32,6 +33,16 @@ ktIsland::ktIsland(int bodyCapacity_, int contactCapacity_, int jointCapacity_, 
 }
 
 ktIsland::~ktIsland() = default;
+
+void ktIsland::useSolver(ktSolverMode mode, int threads) {
+    solverMode = mode;
+    if (mode == ktSolverMode::fast) {
+        if (!fastSolver) {
+            fastSolver = std::make_unique<ktFastSolver>();
+        }
+        fastSolver->setThreadCount(threads);
+    }
+}
 
 void ktIsland::setCapacities(int bodyCapacity_, int contactCapacity_, int jointCapacity_) {
     bodyCapacity = bodyCapacity_;
@@ -91,6 +102,20 @@ void ktIsland::solve(const ktTimeStep& step, ktVec2 gravity, bool allowSleep) {
     }
 
     buildContactSolver(step);
+    if (solverMode == ktSolverMode::fast) {
+        fastSolver->solve(*this, step);
+    } else {
+        solveSequentially(step);
+    }
+
+    report(contactSolver->constraints);
+
+    if (allowSleep) {
+        updateSleep(step.dt);
+    }
+}
+
+void ktIsland::solveSequentially(const ktTimeStep& step) {
     contactSolver->warmStart(step);
     for (int k = 0; k < jointCount; ++k) {
         joints[static_cast<size_t>(k)]->prepareConstraints(step);
@@ -116,12 +141,6 @@ void ktIsland::solve(const ktTimeStep& step, ktVec2 gravity, bool allowSleep) {
         if (contactsOkay && jointsOkay) {
             break;
         }
-    }
-
-    report(contactSolver->constraints);
-
-    if (allowSleep) {
-        updateSleep(step.dt);
     }
 }
 

@@ -5,11 +5,13 @@
 
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/contact/ktContactSolver.h"
+#include "kinetra/dynamics/solver/ktSolverMode.h"
 
 class ktBody;
 class ktContact;
 class ktJoint;
 class ktContactListener;
+class ktFastSolver;
 
 // Bodies linked by touching contacts and joints, solved together.
 class ktIsland {
@@ -31,6 +33,9 @@ public:
     virtual bool addContact(ktContact* contact);
     virtual bool addJoint(ktJoint* joint);
     virtual void report(const std::vector<ktContactConstraint>& constraints);
+    // The solver of the following solve calls (continuous steps always solve sequentially);
+    // threads as for ktFastSolver::setThreadCount.
+    void useSolver(ktSolverMode mode, int threads);
 
     std::unique_ptr<ktContactSolver> contactSolver;
     ktContactListener* listener = nullptr;
@@ -43,8 +48,12 @@ public:
     int bodyCapacity = 0;
     int contactCapacity = 0;
     int jointCapacity = 0;
+    ktSolverMode solverMode = ktSolverMode::exact;
+    std::unique_ptr<ktFastSolver> fastSolver;
 
 private:
+    friend class ktFastSolver;
+    void solveSequentially(const ktTimeStep& step);
     void buildContactSolver(const ktTimeStep& step);
     void integratePositions(float dt);
     void updateSleep(float dt);

@@ -40,6 +40,15 @@ public:
     virtual void result(const ktContactResult& point) = 0;
 };
 
+// A contact listener whose callbacks do nothing, for listeners that want only some of them.
+class ktContactListenerBase : public ktContactListener {
+public:
+    void add(const ktContactPoint&) override {}
+    void persist(const ktContactPoint&) override {}
+    void remove(const ktContactPoint&) override {}
+    void result(const ktContactResult&) override {}
+};
+
 // Told about joints and shapes destroyed implicitly with their body.
 class ktDestructionListener {
 public:

@@ -19,6 +19,20 @@ std::vector<ktShape*> ktWorld::query(const ktAABB& box, int maxCount) {
     return shapes;
 }
 
+std::vector<ktShape*> ktWorld::queryPoint(ktVec2 point, int maxCount) {
+    std::vector<ktShape*> shapes;
+    // Every box that holds the point, then the shapes' own test; particles belong to no body.
+    for (ktShape* shape : query(ktAABB{point, point}, broadPhase->proxyCapacity())) {
+        if (static_cast<int>(shapes.size()) == maxCount) {
+            break;
+        }
+        if (shape != nullptr && shape->body != nullptr && shape->testPoint(shape->body->transform, point)) {
+            shapes.push_back(shape);
+        }
+    }
+    return shapes;
+}
+
 int ktWorld::raycast(const ktSegment& segment, std::vector<ktShape*>& shapes, bool solidShapes, void* userData) {
     raycastSegment = segment;
     raycastSolidShapes = solidShapes;

@@ -1,5 +1,7 @@
 #include "kinetra/ktWorld.h"
 
+#include "kinetra/world/ktWorldDeferral.h"
+
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/pairwise/ktTimeOfImpact.h"
 #include "kinetra/collision/shapes/ktShape.h"
@@ -39,8 +41,6 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
     if (locked) {
         return;
     }
-    StepLock lock(locked);
-
     ktTimeStep step;
     step.dt = dt;
     step.invDt = dt > 0.0f ? 1.0f / dt : 0.0f;
@@ -49,20 +49,25 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
     step.positionIterations = positionIterations;
     step.warmStarting = warmStarting;
 
-    contactManager->collide();
-    forceRegistry->evaluate();
-    if (dt > 0.0f) {
-        solve(step);
-    }
-    if (continuousPhysics && dt > 0.0f) {
-        solveTimeOfImpact(step);
-    }
-    previousInvDt = step.invDt;
-    refilterPending();
+    // What listeners give to defer runs once this has returned and the world is unlocked.
+    deferringCallbacks([&] {
+        StepLock lock(locked);
+        contactManager->collide();
+        forceRegistry->evaluate();
+        if (dt > 0.0f) {
+            solve(step);
+        }
+        if (continuousPhysics && dt > 0.0f) {
+            solveTimeOfImpact(step);
+        }
+        previousInvDt = step.invDt;
+        refilterPending();
+    });
 }
 
 void ktWorld::solve(const ktTimeStep& step) {
     prepareIsland(contactCount, jointCount);
+    island->useSolver(solverMode, solverThreads);
     clearMarks(ktContact::islandFlag);
 
     const uint32_t notSeeds = ktBody::islandFlag | ktBody::sleepFlag | ktBody::frozenFlag;

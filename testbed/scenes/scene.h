@@ -39,7 +39,7 @@ public:
     // One frame: the scene's own driving, one world step, then what it records.
     void step();
     virtual SceneCheck check() const = 0;
-    // What the scene shows beyond the world itself: rays, water lines, sensor counts.
+    // What the scene shows beyond the world itself: rays, ropes, water lines, shot paths.
     virtual void drawExtras(ktDebugDraw&) const {}
 
     ktWorld& world() { return *world_; }

@@ -3,11 +3,14 @@
 // Small builders for engine tests: a world, bodies with circles and boxes, a recording contact
 // listener and a joint without constraints that links two bodies the way the world links a joint.
 
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktCircle.h"
 #include "kinetra/collision/shapes/ktPolygon.h"
+#include "kinetra/common/ktIntrusiveList.h"
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/dynamics/ktBody.h"
@@ -23,9 +26,18 @@ inline ktAABB box(ktVec2 lower, ktVec2 upper) {
     return b;
 }
 
+// The solver of the scenes' worlds: exact, or fast (on two threads) when KINETRA_TEST_SOLVER is "fast";
+// CTest runs the physical tests a second time that way.
+inline ktSolverMode solverUnderTest() {
+    const char* name = std::getenv("KINETRA_TEST_SOLVER");
+    return name != nullptr && std::string_view(name) == "fast" ? ktSolverMode::fast : ktSolverMode::exact;
+}
+
 struct Scene {
     explicit Scene(ktVec2 gravity = {0.0f, 0.0f}, float halfSize = 100.0f)
-        : world(box({-halfSize, -halfSize}, {halfSize, halfSize}), gravity, true) {}
+        : world(box({-halfSize, -halfSize}, {halfSize, halfSize}), gravity, true) {
+        world.setSolver(solverUnderTest(), 2);
+    }
 
     // allowFreeze is cleared unless asked for, since it also fixes rotation.
     ktBody* body(ktVec2 position, float angle = 0.0f, bool allowFreeze = false) {
@@ -85,12 +97,7 @@ struct FreeJoint : ktJoint {
 inline void linkEdge(ktJointEdge* edge, ktJoint* joint, ktBody* owner, ktBody* other) {
     edge->joint = joint;
     edge->other = other;
-    edge->prev = nullptr;
-    edge->next = owner->jointList;
-    if (owner->jointList != nullptr) {
-        owner->jointList->prev = edge;
-    }
-    owner->jointList = edge;
+    kinetra::detail::pushFront(owner->jointList, edge);
 }
 
 // Links a joint as the world's createJoint does, so that the world owns it from here on.
@@ -100,11 +107,7 @@ inline FreeJoint* attachJoint(ktWorld& world, ktBody* body1, ktBody* body2, bool
     def.body2 = body2;
     def.collideConnected = collideConnected;
     auto* joint = new FreeJoint(def);
-    joint->next = world.jointList;
-    if (world.jointList != nullptr) {
-        world.jointList->prev = joint;
-    }
-    world.jointList = joint;
+    kinetra::detail::pushFront(world.jointList, joint);
     ++world.jointCount;
     linkEdge(joint->edge1, joint, body1, body2);
     linkEdge(joint->edge2, joint, body2, body1);

@@ -16,12 +16,15 @@ function(run)
     set(output "${out}" PARENT_SCOPE)
 endfunction()
 
-# A find_package of these leaves its entries in the cache; an engine-only configure has none.
+# Every lookup leaves entries in the cache; a configure that looked for nothing holds only CMake's
+# own, the engine's and the consumer's, and the toolchain's thread library the engine links.
 function(expect_no_lookups build_dir)
-    file(STRINGS ${build_dir}/CMakeCache.txt lookups
-         REGEX "^_?(OPENGL|OpenGL|glfw3|GLFW3|GTest|GTEST|benchmark|Python3|PKG_CONFIG|CHIPMUNK)_")
-    if(lookups)
-        message(FATAL_ERROR "${build_dir} looked for what the engine does not need:\n${lookups}")
+    file(READ ${build_dir}/CMakeCache.txt cache)
+    string(REGEX MATCHALL "\n[A-Za-z_][A-Za-z0-9_.+-]*:" entries "${cache}")
+    list(TRANSFORM entries REPLACE "[\n:]" "")
+    list(FILTER entries EXCLUDE REGEX "^(_?CMAKE_|_GNUInstallDirs_|KINETRA_|kinetra_|FETCHCONTENT_|FIND_PACKAGE_MESSAGE_DETAILS_Threads$)")
+    if(entries)
+        message(FATAL_ERROR "${build_dir} looked for what the engine does not need: ${entries}")
     endif()
 endfunction()
 

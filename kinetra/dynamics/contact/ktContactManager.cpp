@@ -2,6 +2,7 @@
 
 #include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktShape.h"
+#include "kinetra/common/ktIntrusiveList.h"
 #include "kinetra/dynamics/contact/generator/ktFluidContact.h"
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/ktBody.h"
@@ -13,24 +14,7 @@ namespace {
 void linkEdge(ktContactEdge& edge, ktContact* contact, ktBody* owner, ktBody* other) {
     edge.contact = contact;
     edge.other = other;
-    edge.prev = nullptr;
-    edge.next = owner->contactList;
-    if (owner->contactList != nullptr) {
-        owner->contactList->prev = &edge;
-    }
-    owner->contactList = &edge;
-}
-
-void unlinkEdge(ktContactEdge& edge, ktBody* owner) {
-    if (edge.prev != nullptr) {
-        edge.prev->next = edge.next;
-    }
-    if (edge.next != nullptr) {
-        edge.next->prev = edge.prev;
-    }
-    if (&edge == owner->contactList) {
-        owner->contactList = edge.next;
-    }
+    kinetra::detail::pushFront(owner->contactList, &edge);
 }
 
 bool isParticle(const ktShape* shape) { return shape->type == ktShapeType::fluidParticle; }
@@ -82,12 +66,7 @@ void* ktContactManager::pairAdded(void* proxyUserData1, void* proxyUserData2) {
         return nullContact;
     }
 
-    c->prev = nullptr;
-    c->next = world->contactList;
-    if (world->contactList != nullptr) {
-        world->contactList->prev = c;
-    }
-    world->contactList = c;
+    kinetra::detail::pushFront(world->contactList, c);
 
     // The factory may have swapped the shapes.
     body1 = c->shape1->body;
@@ -132,18 +111,9 @@ void ktContactManager::destroy(ktContact* contact) {
         }
     }
 
-    if (contact->prev != nullptr) {
-        contact->prev->next = contact->next;
-    }
-    if (contact->next != nullptr) {
-        contact->next->prev = contact->prev;
-    }
-    if (contact == world->contactList) {
-        world->contactList = contact->next;
-    }
-
-    unlinkEdge(contact->node1, body1);
-    unlinkEdge(contact->node2, body2);
+    kinetra::detail::unlink(world->contactList, contact);
+    kinetra::detail::unlink(body1->contactList, &contact->node1);
+    kinetra::detail::unlink(body2->contactList, &contact->node2);
 
     // The bodies stay as they are: update wakes them when touching ends.
     delete contact;

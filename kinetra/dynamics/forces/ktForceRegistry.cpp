@@ -1,16 +1,12 @@
 #include "kinetra/dynamics/forces/ktForceRegistry.h"
 
+#include "kinetra/common/ktIntrusiveList.h"
 #include "kinetra/dynamics/forces/ktForceGenerator.h"
 
 ktForceRegistry::~ktForceRegistry() { clear(); }
 
 void ktForceRegistry::add(ktForceGenerator* generator) {
-    auto* node = new ktForceNode(generator);
-    node->next = head;
-    if (head != nullptr) {
-        head->prev = node;
-    }
-    head = node;
+    kinetra::detail::pushFront(head, new ktForceNode(generator));
 }
 
 bool ktForceRegistry::remove(ktForceGenerator* generator) {
@@ -18,15 +14,7 @@ bool ktForceRegistry::remove(ktForceGenerator* generator) {
         if (node->generator != generator) {
             continue;
         }
-        if (node->prev != nullptr) {
-            node->prev->next = node->next;
-        }
-        if (node->next != nullptr) {
-            node->next->prev = node->prev;
-        }
-        if (node == head) {
-            head = node->next;
-        }
+        kinetra::detail::unlink(head, node);
         delete node;
         return true;
     }

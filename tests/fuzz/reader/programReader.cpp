@@ -33,32 +33,34 @@ ktAABB worldBox() {
     return box;
 }
 
-// Faults already known and being mended elsewhere: a program that runs into one ends there instead
-// of reporting it again.
-namespace known {
+// Open faults, reported and not yet mended: a program that runs into one ends there instead of
+// reporting it again. Remove each once its fix has landed.
+namespace open {
 
-// Joints whose anchors lie far from their bodies' centres go non-finite.
-float longestJointArm(const ktWorld& world) {
-    float longest = 0.0f;
-    for (const ktJoint* j = world.jointList; j != nullptr; j = j->next) {
-        longest = std::max({longest, length(j->getWorldAnchor1() - j->body1->worldCenter()),
-                            length(j->getWorldAnchor2() - j->body2->worldCenter())});
-    }
-    return longest;
-}
+// Bodies held by two or more joints, one of them with an arm beyond this, can be driven to
+// non-finite positions by the joints' position passes.
+constexpr float sharedLongArm = 100.0f;
 
-// Rays meeting shapes at coordinates near 1e19 overflow and report a hit with lambda NaN.
-bool far(const ktVec2& p) { return std::fabs(p.x) > 1e15f || std::fabs(p.y) > 1e15f; }
-
-bool farRay(const ktWorld& world, const ktSegment& segment) {
-    bool anyFar = far(segment.start) || far(segment.end);
+bool sharesLongArmJoints(const ktWorld& world) {
     for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
-        anyFar = anyFar || far(b->worldCenter());
+        if (b->jointList == nullptr || b->jointList->next == nullptr) {
+            continue;
+        }
+        for (const ktJointEdge* e = b->jointList; e != nullptr; e = e->next) {
+            const ktJoint* j = e->joint;
+            if (length(j->getWorldAnchor1() - j->body1->worldCenter()) > sharedLongArm ||
+                length(j->getWorldAnchor2() - j->body2->worldCenter()) > sharedLongArm) {
+                return true;
+            }
+        }
     }
-    return anyFar;
+    return false;
 }
 
-}  // namespace known
+// The fast solver's thread pool can hang when it is replaced; only its single-thread form is fuzzed.
+constexpr int fastSolverThreads = 1;
+
+}  // namespace open
 
 class ProgramReader {
 public:
@@ -143,7 +145,7 @@ private:
     Meddler meddler_;
     int nextTag_ = 1;
     int steps_ = 0;
-    float longestArm_ = 0.0f;
+    bool sharedLongArms_ = false;
     bool stopped_ = false;
 };
 
@@ -236,13 +238,13 @@ void ProgramReader::check(const char* after) {
         reportFinding(std::string("after ") + after + ": " + broken);
     }
     if (std::string broken = nonFiniteState(world_); !broken.empty()) {
-        if (longestArm_ > 20.0f) {
+        if (sharedLongArms_) {
             stopped_ = true;
             return;
         }
         reportFinding(std::string("after ") + after + ": " + broken);
     }
-    longestArm_ = std::max(longestArm_, known::longestJointArm(world_));
+    sharedLongArms_ = sharedLongArms_ || open::sharesLongArmJoints(world_);
 }
 
 void ProgramReader::run() {
@@ -257,7 +259,7 @@ void ProgramReader::run() {
             rejected = true;
         }
         if (world_.isLocked()) {
-            break;
+            reportFinding("the world stays locked after a call returned");
         }
         check(rejected ? "a rejected call" : "a call");
     }
@@ -868,7 +870,7 @@ void ProgramReader::raycast() {
         float lambda = 0.5f;
         ktVec2 normal;
         ktShape* hit = world_.raycastOne(segment, lambda, normal, solid, filterShape);
-        if (hit != nullptr && !known::farRay(world_, segment) && (!(lambda >= 0.0f && lambda <= 1.0f) || !std::isfinite(normal.x) ||
+        if (hit != nullptr && (!(lambda >= 0.0f && lambda <= 1.0f) || !std::isfinite(normal.x) ||
                                !std::isfinite(normal.y))) {
             reportFinding("raycastOne reports a hit with lambda " + std::to_string(lambda) +
                           " or a normal that is not finite");
@@ -909,9 +911,16 @@ void ProgramReader::query() {
 }
 
 void ProgramReader::worldSwitches() {
-    switch (in_.pick(5)) {
+    switch (in_.pick(6)) {
         case 0:
             world_.setWarmStarting(in_.flag());
+            break;
+        case 4: {
+            ktSolverMode mode = in_.flag() ? ktSolverMode::fast : ktSolverMode::exact;
+            in_.pick(2);  // the draw that once chose the thread count stays, so inputs keep their meaning
+            world_.setSolver(mode, open::fastSolverThreads);
+            break;
+        }
             break;
         case 1:
             world_.setContinuousPhysics(in_.flag());

@@ -1,0 +1,93 @@
+#include "bench/peer/fastSolverBench.h"
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "bench/peer/alternatingTimer.h"
+#include "bench/peer/peerScenes.h"
+#include "bench/scenes/sceneLayout.h"
+#include "bench/scenes/sceneShapes.h"
+#include "bench/scenes/sceneWorld.h"
+#include "kinetra/ktWorld.h"
+
+namespace {
+
+constexpr int pileSteps = 300;
+
+constexpr int pileColumns = 100;
+constexpr int pileBodies = 10000;
+
+// 10 000 circles, boxes and pentagons on a grid in a static box 200 wide, falling into a pile.
+SceneLayout pileLayout() {
+    SceneLayout layout;
+    layout.bounds = ktAABB{{-120.0f, -10.0f}, {120.0f, 260.0f}};
+    const float halfWidth = 100.0f;
+    layout.bodies.push_back({{0.0f, -1.0f}, 0.0f, boxShape(0.0f, halfWidth + 1.0f, 1.0f, peerFriction)});
+    layout.bodies.push_back({{-halfWidth - 1.0f, 120.0f}, 0.0f, boxShape(0.0f, 1.0f, 120.0f, peerFriction)});
+    layout.bodies.push_back({{halfWidth + 1.0f, 120.0f}, 0.0f, boxShape(0.0f, 1.0f, 120.0f, peerFriction)});
+    for (int i = 0; i < pileBodies; ++i) {
+        const ktVec2 p{-98.0f + 1.98f * static_cast<float>(i % pileColumns), 1.0f + 1.9f * static_cast<float>(i / pileColumns)};
+        const float angle = 0.37f * static_cast<float>(i);
+        switch (i % 3) {
+            case 0:
+                layout.bodies.push_back({p, angle, circleShape(1.0f, 0.5f, peerFriction)});
+                break;
+            case 1:
+                layout.bodies.push_back({p, angle, boxShape(1.0f, 0.5f, 0.4f, peerFriction)});
+                break;
+            default:
+                layout.bodies.push_back({p, angle, regularPolygonShape(1.0f, 5, 0.55f, peerFriction)});
+        }
+    }
+    return layout;
+}
+
+std::unique_ptr<ktWorld> fastWorld(const SceneLayout& layout, int threads, int proxyCapacity, int pairCapacity) {
+    auto world = buildWorld(layout, false, proxyCapacity, pairCapacity);
+    world->setSolver(ktSolverMode::fast, threads);
+    return world;
+}
+
+void comparePeerScenes(int runs, int allThreads) {
+    const std::vector<PeerScene> scenes = peerScenes();
+    std::printf("fast solver against Chipmunk2D\n%-22s %7s %4s %14s %14s %8s %8s\n", "scene", "threads", "run",
+                "kinetra us", "chipmunk us", "ratio", "median");
+    for (const PeerScene& scene : scenes) {
+        for (int threads : {1, allThreads}) {
+            for (int run = 1; run <= runs; ++run) {
+                auto world = fastWorld(scene.layout, threads, maxProxies, maxPairs);
+                const AlternatingTimes t = compareWithChipmunk(*world, scene.layout, peerSceneSteps);
+                std::printf("%-22s %7d %4d %14.1f %14.1f %8.3f %8.3f\n", scene.name, threads, run,
+                            t.firstMicrosPerStep(), t.secondMicrosPerStep(), t.ratio(), t.medianBlockRatio());
+            }
+        }
+    }
+}
+
+void compareThreadsOnPile(int runs, int allThreads) {
+    const SceneLayout layout = pileLayout();
+    const int proxies = static_cast<int>(layout.bodies.size());
+    std::printf("fast solver, %d bodies: one thread against %d\n%4s %14s %14s %8s %8s\n", pileBodies, allThreads,
+                "run", "1 thread us", "all us", "speed-up", "median");
+    for (int run = 1; run <= runs; ++run) {
+        auto single = fastWorld(layout, 1, proxies, 16 * proxies);
+        auto all = fastWorld(layout, allThreads, proxies, 16 * proxies);
+        const AlternatingTimes t =
+            timeAlternating([&] { single->step(peerTimeStep, peerVelocityIterations, peerPositionIterations); },
+                            [&] { all->step(peerTimeStep, peerVelocityIterations, peerPositionIterations); }, pileSteps,
+                            peerBlockSteps);
+        std::printf("%4d %14.1f %14.1f %8.2f %8.2f\n", run, t.firstMicrosPerStep(), t.secondMicrosPerStep(), t.ratio(),
+                    t.medianBlockRatio());
+    }
+}
+
+}  // namespace
+
+void compareFastSolver(int runs) {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    const int allThreads = hardware == 0 ? 1 : static_cast<int>(hardware);
+    comparePeerScenes(runs, allThreads);
+    compareThreadsOnPile(runs, allThreads);
+}

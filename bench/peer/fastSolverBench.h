@@ -1,0 +1,5 @@
+#pragma once
+
+// The fast solver mode side by side with Chipmunk2D on the peer scenes, on one thread and on all, and
+// its scaling over threads on a 10 000-body pile.
+void compareFastSolver(int runs);

@@ -1,0 +1,21 @@
+#pragma once
+
+// The world's deferral of listener work, shared by its source files; not part of the API.
+
+#include "kinetra/ktWorld.h"
+
+template <typename Operation>
+void ktWorld::deferringCallbacks(Operation&& operation) {
+    ++deferringDepth;
+    try {
+        operation();
+    } catch (...) {
+        if (--deferringDepth == 0) {
+            deferred.clear();
+        }
+        throw;
+    }
+    if (--deferringDepth == 0) {
+        runDeferred();
+    }
+}
