@@ -193,4 +193,16 @@ TEST(CreateJoint, RefusesAMissingOrRepeatedBodyBeforeTheWorldChanges) {
     EXPECT_NE(scene.world.createJoint(rodBetween(a, b, false)), nullptr);
 }
 
+TEST(CreateJoint, AnUnsetTypeIsReportedBeforeMissingBodies) {
+    Scene scene;
+    ktJointDef unset;
+    try {
+        scene.world.createJoint(unset);
+        FAIL() << "createJoint accepted a definition without a type";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Unknown joint type.");
+    }
+    EXPECT_EQ(scene.world.jointCount, 0);
+}
+
 }  // namespace
