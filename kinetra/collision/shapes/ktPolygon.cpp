@@ -52,6 +52,9 @@ ktPolygon::ktPolygon(const ktShapeDef& def) : ktShape(def, ktShapeType::polygon)
     vertices = polyDef.vertices;
     normals.resize(vertexCount);
     coreVertices.resize(vertexCount);
+    // Sized here so that stepping does not allocate for them.
+    cachedVertices.resize(vertexCount);
+    cachedNormals.resize(vertexCount);
 
     for (int i = 0; i < vertexCount; ++i) {
         ktVec2 e = vertices[wrapNext(i, vertexCount)] - vertices[i];
@@ -101,14 +104,18 @@ ktPolygon::ktPolygon(const ktShapeDef& def) : ktShape(def, ktShapeType::polygon)
 }
 
 void ktPolygon::refreshWorldCache(const ktTransform& transform) const {
-    // Compared bit for bit: equal bits give equal products.
-    if (cacheValid && std::memcmp(&cachedTransform, &transform, sizeof(ktTransform)) == 0) {
+    // Compared bit for bit: equal bits give equal products. The arrays are sized at construction; only a
+    // polygon whose vertex arrays were replaced afterwards resizes them here.
+    const bool sameSize = cachedVertices.size() == vertices.size() && cachedNormals.size() == normals.size();
+    if (cacheValid && sameSize && std::memcmp(&cachedTransform, &transform, sizeof(ktTransform)) == 0) {
         return;
     }
     cachedVertices.resize(vertices.size());
     cachedNormals.resize(normals.size());
     for (size_t i = 0; i < vertices.size(); ++i) {
         cachedVertices[i] = mul(transform, vertices[i]);
+    }
+    for (size_t i = 0; i < normals.size(); ++i) {
         cachedNormals[i] = mul(transform.rotation, normals[i]);
     }
     cachedTransform = transform;

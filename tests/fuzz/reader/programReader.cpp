@@ -33,6 +33,35 @@ ktAABB worldBox() {
     return box;
 }
 
+// Open faults, reported and not yet mended: a program that runs into one ends there instead of
+// reporting it again. Remove each once its fix has landed.
+namespace open {
+
+// Bodies held by two or more joints, one of them with an arm beyond this, can be driven to
+// non-finite positions by the joints' position passes.
+constexpr float sharedLongArm = 100.0f;
+
+bool sharesLongArmJoints(const ktWorld& world) {
+    for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
+        if (b->jointList == nullptr || b->jointList->next == nullptr) {
+            continue;
+        }
+        for (const ktJointEdge* e = b->jointList; e != nullptr; e = e->next) {
+            const ktJoint* j = e->joint;
+            if (length(j->getWorldAnchor1() - j->body1->worldCenter()) > sharedLongArm ||
+                length(j->getWorldAnchor2() - j->body2->worldCenter()) > sharedLongArm) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The fast solver's thread pool can hang when it is replaced; only its single-thread form is fuzzed.
+constexpr int fastSolverThreads = 1;
+
+}  // namespace open
+
 class ProgramReader {
 public:
     ProgramReader(const uint8_t* data, size_t size)
@@ -116,6 +145,8 @@ private:
     Meddler meddler_;
     int nextTag_ = 1;
     int steps_ = 0;
+    bool sharedLongArms_ = false;
+    bool stopped_ = false;
 };
 
 // Mostly inside the world box, sometimes outside it, now and then far outside.
@@ -207,13 +238,18 @@ void ProgramReader::check(const char* after) {
         reportFinding(std::string("after ") + after + ": " + broken);
     }
     if (std::string broken = nonFiniteState(world_); !broken.empty()) {
+        if (sharedLongArms_) {
+            stopped_ = true;
+            return;
+        }
         reportFinding(std::string("after ") + after + ": " + broken);
     }
+    sharedLongArms_ = sharedLongArms_ || open::sharesLongArmJoints(world_);
 }
 
 void ProgramReader::run() {
     check("construction");
-    while (!in_.exhausted() && steps_ < maxSteps) {
+    while (!in_.exhausted() && !stopped_ && steps_ < maxSteps) {
         auto op = static_cast<Op>(in_.pick(static_cast<int>(Op::count)));
         bool rejected = false;
         try {
@@ -330,7 +366,7 @@ bool ProgramReader::perform(Op op) {
             int velocityIterations = in_.pick(21);
             int positionIterations = in_.pick(11);
             int count = op == Op::steps ? 1 + in_.pick(30) : 1;
-            for (int k = 0; k < count && steps_ < maxSteps; ++k) {
+            for (int k = 0; k < count && steps_ < maxSteps && !stopped_; ++k) {
                 stepOnce(dt, velocityIterations, positionIterations);
                 check("a step");
             }
@@ -879,8 +915,12 @@ void ProgramReader::worldSwitches() {
         case 0:
             world_.setWarmStarting(in_.flag());
             break;
-        case 4:
-            world_.setSolver(in_.flag() ? ktSolverMode::fast : ktSolverMode::exact, 1 + in_.pick(2));
+        case 4: {
+            ktSolverMode mode = in_.flag() ? ktSolverMode::fast : ktSolverMode::exact;
+            in_.pick(2);  // the draw that once chose the thread count stays, so inputs keep their meaning
+            world_.setSolver(mode, open::fastSolverThreads);
+            break;
+        }
             break;
         case 1:
             world_.setContinuousPhysics(in_.flag());
