@@ -3,30 +3,28 @@
 #include "kinetra/ktWorld.h"
 #include "kinetra/world/ktCallbackGuard.h"
 
-using kinetra::detail::callUser;
+namespace {
 
 // The world's listener is read at each call: a callback may replace or remove it.
-
-void ktGuardedContactListener::add(const ktContactPoint& point) {
+template <typename Point>
+void forward(const ktWorld& world, void (ktContactListener::*callback)(const Point&), const Point& point) {
     if (ktContactListener* listener = world.contactListener) {
-        callUser([&] { listener->add(point); });
+        kinetra::detail::callUser([&] { (listener->*callback)(point); });
     }
 }
 
+}  // namespace
+
+void ktGuardedContactListener::add(const ktContactPoint& point) { forward(world, &ktContactListener::add, point); }
+
 void ktGuardedContactListener::persist(const ktContactPoint& point) {
-    if (ktContactListener* listener = world.contactListener) {
-        callUser([&] { listener->persist(point); });
-    }
+    forward(world, &ktContactListener::persist, point);
 }
 
 void ktGuardedContactListener::remove(const ktContactPoint& point) {
-    if (ktContactListener* listener = world.contactListener) {
-        callUser([&] { listener->remove(point); });
-    }
+    forward(world, &ktContactListener::remove, point);
 }
 
 void ktGuardedContactListener::result(const ktContactResult& point) {
-    if (ktContactListener* listener = world.contactListener) {
-        callUser([&] { listener->result(point); });
-    }
+    forward(world, &ktContactListener::result, point);
 }
