@@ -2,6 +2,8 @@
 
 // What the joints share in their solver passes. Internal to the joints.
 
+#include <cmath>
+
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
 
@@ -53,6 +55,19 @@ template <class Def>
 void anchorBothAt(Def& def, const ktVec2& anchor) {
     def.localAnchor1 = def.body1->localPoint(anchor);
     def.localAnchor2 = def.body2->localPoint(anchor);
+}
+
+// A position pass is linearised about the current pose, which holds only while the turns it makes
+// are small. Joints that conflict on a shared body through long arms trade ever larger turns
+// pass by pass until the pose is not finite; a pass that would turn a body by more than this is
+// shortened along its own direction. Ordinary passes turn far less and are left exact.
+inline constexpr float maxPassTurn = 0.5f;
+
+// The factor that scales a pass turning its bodies by turn1 and turn2 down to maxPassTurn; 1 for
+// an ordinary pass.
+inline float passTurnScale(float turn1, float turn2) {
+    float turn = ktMax(std::fabs(turn1), std::fabs(turn2));
+    return turn > maxPassTurn ? maxPassTurn / turn : 1.0f;
 }
 
 // 1 / k, or 0 when k is 0: the effective mass of a row that nothing can move.

@@ -213,6 +213,9 @@ bool ktPrismaticJoint::solvePositionPass(float) {
         imp = ktVec3(point.x, point.y, 0.0f);
     }
 
+    imp = passTurnScale(invInertia1 * (imp.x * s1 + imp.y + imp.z * a1),
+                        invInertia2 * (imp.x * s2 + imp.y + imp.z * a2)) *
+          imp;
     applyImpulse(imp, c1, theta1, c2, theta2);
     body1->updateTransform();
     body2->updateTransform();
