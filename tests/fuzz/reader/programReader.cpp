@@ -37,6 +37,27 @@ ktAABB worldBox() {
 // reporting it again. Remove each once its fix has landed.
 namespace open {
 
+// Bodies held by two or more joints, one of them with an arm beyond this, can be driven to
+// non-finite velocities: an ill-conditioned joint's accumulated impulse grows along the weak
+// direction of its K, and warm starting after a far move turns it into speed.
+constexpr float sharedLongArm = 100.0f;
+
+bool sharesLongArmJoints(const ktWorld& world) {
+    for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
+        if (b->jointList == nullptr || b->jointList->next == nullptr) {
+            continue;
+        }
+        for (const ktJointEdge* e = b->jointList; e != nullptr; e = e->next) {
+            const ktJoint* j = e->joint;
+            if (length(j->getWorldAnchor1() - j->body1->worldCenter()) > sharedLongArm ||
+                length(j->getWorldAnchor2() - j->body2->worldCenter()) > sharedLongArm) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The fast solver's thread pool can hang when it is replaced; only its single-thread form is fuzzed.
 constexpr int fastSolverThreads = 1;
 
@@ -125,6 +146,7 @@ private:
     Meddler meddler_;
     int nextTag_ = 1;
     int steps_ = 0;
+    bool sharedLongArms_ = false;
     bool stopped_ = false;
 };
 
@@ -217,8 +239,13 @@ void ProgramReader::check(const char* after) {
         reportFinding(std::string("after ") + after + ": " + broken);
     }
     if (std::string broken = nonFiniteState(world_); !broken.empty()) {
+        if (sharedLongArms_) {
+            stopped_ = true;
+            return;
+        }
         reportFinding(std::string("after ") + after + ": " + broken);
     }
+    sharedLongArms_ = sharedLongArms_ || open::sharesLongArmJoints(world_);
 }
 
 void ProgramReader::run() {
