@@ -129,9 +129,10 @@ void ktWorld::destroyBodyNow(ktBody* body) {
 }
 
 ktJoint* ktWorld::createJoint(const ktJointDef& def) {
-    // Checked before anything changes. A gear takes its bodies from the joints it couples, which its
-    // constructor checks.
-    if (def.type != ktJointType::gear) {
+    // Checked before anything changes. An unknown type keeps its own error from buildJoint; a gear
+    // takes its bodies from the joints it couples, which its constructor checks.
+    const bool knownType = def.type >= ktJointType::revolute && def.type <= ktJointType::line;
+    if (knownType && def.type != ktJointType::gear) {
         if (def.body1 == nullptr || def.body2 == nullptr) {
             throw std::invalid_argument("A joint needs two bodies: body1 or body2 is null");
         }

@@ -85,6 +85,13 @@ void compareThreadsOnPile(int runs, int allThreads) {
 
 }  // namespace
 
+double fastMicrosPerStep(const SceneLayout& layout, int threads, int steps) {
+    // Alternating with Chipmunk2D, as every figure of the comparison is taken, so that both see the
+    // same load of a shared machine.
+    auto world = fastWorld(layout, threads, maxProxies, maxPairs);
+    return compareWithChipmunk(*world, layout, steps).firstMicrosPerStep();
+}
+
 void compareFastSolver(int runs) {
     const unsigned hardware = std::thread::hardware_concurrency();
     const int allThreads = hardware == 0 ? 1 : static_cast<int>(hardware);

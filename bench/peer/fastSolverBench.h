@@ -3,3 +3,8 @@
 // The fast solver mode side by side with Chipmunk2D on the peer scenes, on one thread and on all, and
 // its scaling over threads on a 10 000-body pile.
 void compareFastSolver(int runs);
+
+struct SceneLayout;
+
+// Microseconds per step of the fast solver on layout from its start, on threads threads (0: all).
+double fastMicrosPerStep(const SceneLayout& layout, int threads, int steps);

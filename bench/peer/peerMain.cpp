@@ -51,8 +51,9 @@ bool writeScaling(const char* path) {
         std::fprintf(stderr, "kinetra_peer_bench: cannot write %s\n", path);
         return false;
     }
-    std::fprintf(out, "| shapes | kinetra us/step | chipmunk us/step | ratio | median block ratio |\n"
-                      "|---:|---:|---:|---:|---:|\n");
+    std::fprintf(out, "| shapes | kinetra us/step | chipmunk us/step | ratio | median block ratio "
+                      "| fast 1 thread us/step | fast all threads us/step |\n"
+                      "|---:|---:|---:|---:|---:|---:|---:|\n");
     std::vector<int> counts;
     for (int n = 100; n < maxProxies; n += 100) {
         counts.push_back(n);
@@ -60,8 +61,10 @@ bool writeScaling(const char* path) {
     counts.push_back(maxProxies);
     for (int n : counts) {
         const AlternatingTimes t = compare(mixedLayout(n, peerFriction), scalingSteps);
-        std::fprintf(out, "| %d | %.1f | %.1f | %.3f | %.3f |\n", n, t.firstMicrosPerStep(), t.secondMicrosPerStep(),
-                     t.ratio(), t.medianBlockRatio());
+        const SceneLayout layout = mixedLayout(n, peerFriction);
+        std::fprintf(out, "| %d | %.1f | %.1f | %.3f | %.3f | %.1f | %.1f |\n", n, t.firstMicrosPerStep(),
+                     t.secondMicrosPerStep(), t.ratio(), t.medianBlockRatio(),
+                     fastMicrosPerStep(layout, 1, scalingSteps), fastMicrosPerStep(layout, 0, scalingSteps));
         std::printf("scaling %5d shapes: ratio %.3f\n", n, t.ratio());
     }
     return std::fclose(out) == 0;

@@ -2,15 +2,16 @@
 """Plays the real game binary on a private X server the way a person would, and checks what
 the window shows and how the program ends.
 
-usage: play.py {keys|replay|close|no-display} GAME OUT_DIR
+usage: play.py {keys|replay|close|no-display|cli} GAME OUT_DIR
 """
 
 import os
+import subprocess
 import sys
 import time
 
 from picture import turn_between
-from xsession import Game, SteppedGame, Window, XServer
+from xsession import Game, SteppedGame, Window, XServer, game_environment
 
 TITLE = "Starjoust"
 SEED = "1"           # the asteroid field of the stepped scenarios
@@ -229,7 +230,27 @@ def play_without_display(binary, out_dir):
         check(len(lines) == 1 and lines[0].strip(), "one line on standard error (%r)" % stderr)
 
 
-SCENARIOS = {"keys": play_keys, "replay": play_replay, "close": play_close, "no-display": play_without_display}
+def play_command_line(binary, out_dir):
+    def run(*options):
+        result = subprocess.run([binary, *options], capture_output=True, text=True, timeout=30,
+                                env=game_environment(None))
+        return result.returncode, result.stdout, result.stderr
+
+    code, out, err = run("--help")
+    check(code == 0 and out.startswith("usage: starjoust") and "--replay FILE" in out and err == "",
+          "--help prints the options and exits with 0")
+    damaged = os.path.join(out_dir, "damaged.rec")
+    with open(damaged, "w") as text:
+        text.write("starjoust-recording 1\nseed 3\nkey 5 283 1\nkey 2 283 0\n")
+    for options, says in [(["--frobnicate"], "--frobnicate"), (["--seed", "x"], "--seed"),
+                          (["--replay", os.path.join(out_dir, "missing.rec")], "missing.rec"),
+                          (["--replay", damaged], "line 4"), (["--seed", "1", "stray"], "stray")]:
+        code, out, err = run(*options)
+        check(code == 2 and out == "" and err.count("\n") == 1 and says in err,
+              "%s: exit code 2 and one line on stderr (%s)" % (" ".join(options), err.strip()))
+
+
+SCENARIOS = {"keys": play_keys, "replay": play_replay, "close": play_close, "cli": play_command_line, "no-display": play_without_display}
 
 
 def main(argv):

@@ -114,9 +114,11 @@ inline FreeJoint* attachJoint(ktWorld& world, ktBody* body1, ktBody* body2, bool
     return joint;
 }
 
-inline int listLength(const ktShape* s) {
+// The length of an intrusive list: shapes, bodies, joints, contacts.
+template <typename T>
+int listLength(const T* item) {
     int n = 0;
-    for (; s != nullptr; s = s->next) {
+    for (; item != nullptr; item = item->next) {
         ++n;
     }
     return n;

@@ -8,37 +8,18 @@
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
 #include "tests/engine/joint_rig.h"
 #include "tests/engine/test_scene.h"
+#include "tests/engine/world_rig.h"
 
 using jointrig::rodBetween;
 using testscene::addBox;
 using testscene::addCircle;
 using testscene::Scene;
+using worldrig::addBall;
+using worldrig::countsMatchLists;
 
 namespace {
 
 constexpr float dt = 1.0f / 60.0f;
-
-template <typename T>
-int listLength(const T* item) {
-    int n = 0;
-    for (; item != nullptr; item = item->next) {
-        ++n;
-    }
-    return n;
-}
-
-void expectCountsMatchLists(const ktWorld& world) {
-    EXPECT_EQ(listLength(world.bodyList), world.bodyCount);
-    EXPECT_EQ(listLength(world.contactList), world.contactCount);
-    EXPECT_EQ(listLength(world.jointList), world.jointCount);
-}
-
-ktBody* addBall(Scene& scene, ktVec2 position) {
-    ktBody* body = scene.body(position);
-    addCircle(body, 0.5f);
-    body->setMassFromShapes();
-    return body;
-}
 
 // Destroys every non-static body it hears touching something, through defer, once each.
 struct Demolisher : ktContactListener {
@@ -88,13 +69,13 @@ TEST(Defer, AListenerDestroysTheBodiesItTouchesOnceTheStepHasFinished) {
         EXPECT_EQ(demolisher.doomed.count(b), 1u);
     }
     EXPECT_EQ(scene.world.contactCount, 0);
-    expectCountsMatchLists(scene.world);
+    EXPECT_TRUE(countsMatchLists(scene.world));
 
     // The ball that touched nothing falls on undisturbed.
     const float height = apart->position().y;
     scene.world.step(dt, 5, 2);
     EXPECT_LT(apart->position().y, height);
-    expectCountsMatchLists(scene.world);
+    EXPECT_TRUE(countsMatchLists(scene.world));
 }
 
 TEST(Defer, RunsInTheOrderQueuedAndAtOnceOutsideAStep) {
@@ -164,7 +145,7 @@ TEST(Defer, WaitsForTheWorldOperationThatCalledTheListener) {
     EXPECT_EQ(chain.shapes, 3);
     EXPECT_EQ(scene.world.bodyCount, 1);
     EXPECT_EQ(scene.world.contactCount, 0);
-    expectCountsMatchLists(scene.world);
+    EXPECT_TRUE(countsMatchLists(scene.world));
 }
 
 TEST(Defer, AStepThatThrowsDropsWhatWasQueuedDuringIt) {
@@ -210,6 +191,18 @@ TEST(CreateJoint, RefusesAMissingOrRepeatedBodyBeforeTheWorldChanges) {
         EXPECT_EQ(b->jointList, nullptr);
     }
     EXPECT_NE(scene.world.createJoint(rodBetween(a, b, false)), nullptr);
+}
+
+TEST(CreateJoint, AnUnsetTypeIsReportedBeforeMissingBodies) {
+    Scene scene;
+    ktJointDef unset;
+    try {
+        scene.world.createJoint(unset);
+        FAIL() << "createJoint accepted a definition without a type";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Unknown joint type.");
+    }
+    EXPECT_EQ(scene.world.jointCount, 0);
 }
 
 }  // namespace

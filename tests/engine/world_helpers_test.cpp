@@ -7,10 +7,11 @@
 #include "tests/engine/fluid_rig.h"
 #include "tests/engine/joint_rig.h"
 #include "tests/engine/test_scene.h"
+#include "tests/engine/world_rig.h"
 
 using testscene::addBox;
-using testscene::addCircle;
 using testscene::Scene;
+using worldrig::addBall;
 
 namespace {
 
@@ -30,13 +31,6 @@ auto collect(const Range& range) {
         items.push_back(item);
     }
     return items;
-}
-
-ktBody* addBall(Scene& scene, ktVec2 position) {
-    ktBody* body = scene.body(position);
-    addCircle(body, 0.5f);
-    body->setMassFromShapes();
-    return body;
 }
 
 TEST(Ranges, VisitTheWorldsListsNewestFirstAsTheyAreLinked) {

@@ -9,38 +9,20 @@
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
 #include "tests/engine/joint_rig.h"
 #include "tests/engine/test_scene.h"
+#include "tests/engine/world_rig.h"
 
 using jointrig::rodBetween;
 using testscene::addBox;
 using testscene::addCircle;
 using testscene::contactBetween;
 using testscene::Scene;
+using worldrig::addBall;
+using testscene::listLength;
+using worldrig::countsMatchLists;
 
 namespace {
 
 constexpr float dt = 1.0f / 60.0f;
-
-template <typename T>
-int listLength(const T* item) {
-    int n = 0;
-    for (; item != nullptr; item = item->next) {
-        ++n;
-    }
-    return n;
-}
-
-::testing::AssertionResult countsMatchLists(const ktWorld& world) {
-    if (listLength(world.bodyList) != world.bodyCount) {
-        return ::testing::AssertionFailure() << "bodyCount " << world.bodyCount;
-    }
-    if (listLength(world.contactList) != world.contactCount) {
-        return ::testing::AssertionFailure() << "contactCount " << world.contactCount;
-    }
-    if (listLength(world.jointList) != world.jointCount) {
-        return ::testing::AssertionFailure() << "jointCount " << world.jointCount;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Ground slab whose top face is y = 0.
 ktBody* addGround(Scene& scene, float halfWidth = 20.0f) {
@@ -53,13 +35,6 @@ ktBody* addGround(Scene& scene, float halfWidth = 20.0f) {
 ktBody* addBoxBody(Scene& scene, ktVec2 position, float halfSize = 0.5f) {
     ktBody* body = scene.body(position);
     addBox(body, halfSize, halfSize);
-    body->setMassFromShapes();
-    return body;
-}
-
-ktBody* addBall(Scene& scene, ktVec2 position, float radius = 0.5f) {
-    ktBody* body = scene.body(position);
-    addCircle(body, radius);
     body->setMassFromShapes();
     return body;
 }

@@ -6,46 +6,15 @@
 
 #include "kinetra/collision/nbody/ktPairManager.h"
 #include "tests/engine/test_scene.h"
+#include "tests/engine/world_rig.h"
 
 using testscene::addCircle;
 using testscene::Scene;
+using worldrig::consistent;
 
 namespace {
 
 constexpr float dt = 1.0f / 60.0f;
-
-template <typename T>
-int listLength(const T* item) {
-    int n = 0;
-    for (; item != nullptr; item = item->next) {
-        ++n;
-    }
-    return n;
-}
-
-// Every count equals its list, every contact is linked into both its bodies, and the broad phase
-// holds one proxy per shape.
-::testing::AssertionResult consistent(const ktWorld& world) {
-    if (listLength(world.bodyList) != world.bodyCount || listLength(world.contactList) != world.contactCount ||
-        listLength(world.jointList) != world.jointCount) {
-        return ::testing::AssertionFailure() << "a count differs from its list";
-    }
-    int shapes = 0;
-    for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
-        shapes += b->shapeCount;
-        for (const ktContactEdge* e = b->contactList; e != nullptr; e = e->next) {
-            const ktContact* c = e->contact;
-            if (&c->node1 != e && &c->node2 != e) {
-                return ::testing::AssertionFailure() << "a body's contact edge is not its contact's";
-            }
-        }
-    }
-    if (world.proxyCount() != shapes) {
-        return ::testing::AssertionFailure() << world.proxyCount() << " proxies for " << shapes << " shapes";
-    }
-    world.validate();
-    return ::testing::AssertionSuccess();
-}
 
 // 91 unit discs on one spot overlap each other: 4095 pairs per cluster, so two of them fill the
 // pair pool and meeting needs thousands more.

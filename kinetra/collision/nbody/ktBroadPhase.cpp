@@ -247,7 +247,7 @@ void ktBroadPhase::moveProxy(int proxyId, const ktAABB& box) {
     }
 }
 
-int ktBroadPhase::newPairCount(int proxyId, const ktBoundValues& values) {
+void ktBroadPhase::queryBothAxes(const ktBoundValues& values) {
     const int boundCount = 2 * proxyCount;
     int lowerQuery = 0;
     int upperQuery = 0;
@@ -255,6 +255,10 @@ int ktBroadPhase::newPairCount(int proxyId, const ktBoundValues& values) {
         queryAxis(lowerQuery, upperQuery, values.lowerValues[axis], values.upperValues[axis], bounds[axis].data(),
                   boundCount, axis);
     }
+}
+
+int ktBroadPhase::newPairCount(int proxyId, const ktBoundValues& values) {
+    queryBothAxes(values);
     int count = 0;
     for (int i = 0; i < queryResultCount; ++i) {
         if (queryResults[i] != proxyId && pairManager.find(queryResults[i], proxyId) == nullptr) {
@@ -379,14 +383,7 @@ void ktBroadPhase::commit() {
 }
 
 std::vector<void*> ktBroadPhase::query(const ktAABB& box, int maxCount) {
-    const ktBoundValues values = computeBounds(box);
-    const int boundCount = 2 * proxyCount;
-    int lowerQuery = 0;
-    int upperQuery = 0;
-    for (int axis = 0; axis < 2; ++axis) {
-        queryAxis(lowerQuery, upperQuery, values.lowerValues[axis], values.upperValues[axis], bounds[axis].data(),
-                  boundCount, axis);
-    }
+    queryBothAxes(computeBounds(box));
 
     std::vector<void*> results;
     const int count = std::min(queryResultCount, maxCount);

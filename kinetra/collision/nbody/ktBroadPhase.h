@@ -80,6 +80,8 @@ private:
                       int boundCount);
     void moveBounds(int axis, int proxyId, const ktBoundValues& oldValues, const ktBoundValues& newValues,
                     int boundCount);
+    // Fills queryResults with the proxies whose bounds overlap values on both axes; endQuery finishes.
+    void queryBothAxes(const ktBoundValues& values);
     // How many pairs moving the proxy to these bounds would add.
     int newPairCount(int proxyId, const ktBoundValues& values);
     void storeBoundIndices(int axis, int first, int last);

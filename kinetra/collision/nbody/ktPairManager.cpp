@@ -17,7 +17,7 @@ size_t checkedPairCapacity(int capacity) {
     return static_cast<size_t>(capacity);
 }
 
-// The specified table for the specified capacity; beyond it a power of two at least as large.
+// The default table (hashTableSize) up to the default capacity; beyond it a power of two at least as large.
 size_t tableSizeFor(size_t pairCapacity) {
     size_t size = hashTableSize;
     while (size < pairCapacity) {

@@ -210,9 +210,11 @@ void ktFastSolver::loadPositions(const ktIsland& island) {
 void ktFastSolver::storePositions(ktIsland& island) const {
     for (int k = 0; k < island.bodyCount; ++k) {
         ktBody* b = island.bodies[static_cast<size_t>(k)];
-        if (!b->isStatic) {
-            b->sweep.center = ktVec2(positions[k].cx, positions[k].cy);
-            b->sweep.angle = positions[k].angle;
+        const ktSlotPosition& p = positions[k];
+        // Bodies no correction moved keep the transform the integration gave them.
+        if (!b->isStatic && (p.cx != b->sweep.center.x || p.cy != b->sweep.center.y || p.angle != b->sweep.angle)) {
+            b->sweep.center = ktVec2(p.cx, p.cy);
+            b->sweep.angle = p.angle;
             b->updateTransform();
         }
     }
@@ -242,6 +244,11 @@ float ktFastSolver::positionPass(float baumgarte) {
 }
 
 void ktFastSolver::solve(ktIsland& island, const ktTimeStep& step) {
+    // Without contacts there is nothing to colour, and the sequential passes give the same result.
+    if (island.contactSolver->constraintCount == 0) {
+        island.solveSequentially(step);
+        return;
+    }
     pack(island, step);
     loadVelocities(island);
     auto warmStart = [&](int first, int last, int) { kernels->warmStart(batches.data(), first, last, velocities.data()); };

@@ -91,7 +91,9 @@ void ktThreadPool::work(int thread) {
             _mm_pause();
             ++spin;
         }
-        if (ticket.load() == idle) {
+        // The destructor stops the pool before it moves the ticket on: a worker whose idle ticket is
+        // already the final one must see the stop here, or it would wait for a ticket that never comes.
+        if (ticket.load() == idle && !stopping.load()) {
             sleepers.fetch_add(1);
             ticket.wait(idle);
             sleepers.fetch_sub(1);

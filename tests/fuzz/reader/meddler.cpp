@@ -1,5 +1,6 @@
 #include "tests/fuzz/reader/meddler.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "kinetra/collision/shapes/ktCircle.h"
@@ -66,7 +67,10 @@ void Meddler::tryRefusedChanges(ktBody* body) {
     body->setMassFromShapes();
     ktVec2 position = body->position();
     body->setTransform(position + ktVec2(1.0f, 1.0f), body->angle() + 1.0f);
-    if (body->shapeCount != shapes || body->mass != mass || body->position() != position) {
+    // A state gone non-finite mid-step is the finite check's to report; here NaN stays NaN.
+    auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (body->shapeCount != shapes || !same(body->mass, mass) || !same(body->position().x, position.x) ||
+        !same(body->position().y, position.y)) {
         reportFinding("a structural change went through while the world was locked");
     }
 }

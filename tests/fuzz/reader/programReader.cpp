@@ -58,9 +58,6 @@ bool sharesLongArmJoints(const ktWorld& world) {
     return false;
 }
 
-// The fast solver's thread pool can hang when it is replaced; only its single-thread form is fuzzed.
-constexpr int fastSolverThreads = 1;
-
 }  // namespace open
 
 class ProgramReader {
@@ -918,8 +915,7 @@ void ProgramReader::worldSwitches() {
             break;
         case 4: {
             ktSolverMode mode = in_.flag() ? ktSolverMode::fast : ktSolverMode::exact;
-            in_.pick(2);  // the draw that once chose the thread count stays, so inputs keep their meaning
-            world_.setSolver(mode, open::fastSolverThreads);
+            world_.setSolver(mode, 1 + in_.pick(2));
             break;
         }
             break;
