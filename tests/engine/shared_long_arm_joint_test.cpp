@@ -75,6 +75,14 @@ const SharedCase cases[] = {
          scene.world.createJoint(weldDef(scene.world.groundBody, b, arm * direction(225.0f)));
          scene.world.createJoint(slideDef(scene.world.groundBody, b, arm * direction(135.0f), direction(80.0f), true));
      }},
+    {"SlideWithTheBoxFirstAndAPinToASecondBox",
+     [](Scene& scene, ktBody* b, float arm) {
+         ktBody* other = placeBody(scene, {8.0f, 14.0f}, arm * direction(100.0f));
+         scene.world.createJoint(slideDef(b, scene.world.groundBody, arm * direction(10.0f), direction(10.0f), true));
+         ktRevoluteJointDef pin;
+         pin.initialize(b, other, 0.5f * arm * direction(100.0f));
+         scene.world.createJoint(pin);
+     }},
     // A chain: the box shares its joints with a second body that is itself welded to the ground.
     {"WeldChainWithASlide",
      [](Scene& scene, ktBody* b, float arm) {

@@ -47,6 +47,11 @@ struct ConstraintRows {
 // body's radius of gyration defeat double as well; K then counts as singular.
 ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows& rows);
 ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b, const ConstraintRows& rows);
+// Whether the upper-left 2x2 block of k (a slide's perpendicular and angular rows) is too
+// ill-conditioned for float. Its impulses are then poorly determined:
+// the part along the block's weak direction accumulates step by step, and warm starting it
+// after the geometry changed (a body moved far along the axis) turns it into huge speeds.
+bool isIllConditioned(const ktMat3x3& k);
 // The upper-left 2x2 block of k (rows 0 and 1) solved for b.
 ktVec2 solveUpperBlock(const ktMat3x3& k, const ktVec2& b, const ConstraintRows& rows);
 

@@ -133,7 +133,8 @@ void ktPrismaticJoint::prepareConstraints(ktTimeStep step) {
         motorImpulse = 0.0f;
     }
 
-    if (step.warmStarting) {
+    // An ill-conditioned slide starts cold: its accumulated impulse is not to be trusted.
+    if (step.warmStarting && !isIllConditioned(K)) {
         impulse = step.dtRatio * impulse;
         motorImpulse *= step.dtRatio;
         applyImpulse(ktVec3(impulse.x, impulse.y, motorImpulse + impulse.z), body1->linearVelocity,
