@@ -16,6 +16,7 @@
 
 using jointrig::Inertia;
 using jointrig::placeBody;
+using jointrig::weldDef;
 using testscene::Scene;
 
 namespace {
@@ -25,15 +26,6 @@ constexpr Inertia box{1.0f, 1.0f / 6.0f};
 ktVec2 direction(float degrees) {
     float angle = degrees * (std::numbers::pi_v<float> / 180.0f);
     return {std::cos(angle), std::sin(angle)};
-}
-
-ktRevoluteJointDef weldDef(ktBody* body1, ktBody* body2, ktVec2 pivot) {
-    ktRevoluteJointDef def;
-    def.initialize(body1, body2, pivot);
-    def.enableLimit = true;
-    def.lowerAngle = 0.0f;
-    def.upperAngle = 0.0f;
-    return def;
 }
 
 ktPrismaticJointDef slideDef(ktBody* body1, ktBody* body2, ktVec2 anchor, ktVec2 axis, bool limited) {
