@@ -4,6 +4,7 @@
 
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
+#include "kinetra/dynamics/ktEffectiveMass.h"
 
 namespace kinetra::detail {
 
@@ -54,9 +55,6 @@ void anchorBothAt(Def& def, const ktVec2& anchor) {
     def.localAnchor1 = def.body1->localPoint(anchor);
     def.localAnchor2 = def.body2->localPoint(anchor);
 }
-
-// 1 / k, or 0 when k is 0: the effective mass of a row that nothing can move.
-inline float effectiveMass(float k) { return k != 0.0f ? 1.0f / k : 0.0f; }
 
 // Where a limited coordinate stands for this step. A move into the lower or the upper state
 // from any other state, and every step between the limits, drops the accumulated limit impulse
