@@ -6,6 +6,7 @@
 
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
+#include "kinetra/dynamics/ktEffectiveMass.h"
 
 namespace kinetra::detail {
 
@@ -74,9 +75,6 @@ inline float passTurnScale(float turn1, float turn2) {
     float turn = ktMax(std::fabs(turn1), std::fabs(turn2));
     return turn > maxPassTurn ? maxPassTurn / turn : 1.0f;
 }
-
-// 1 / k, or 0 when k is 0: the effective mass of a row that nothing can move.
-inline float effectiveMass(float k) { return k != 0.0f ? 1.0f / k : 0.0f; }
 
 // Where a limited coordinate stands for this step. A move into the lower or the upper state
 // from any other state, and every step between the limits, drops the accumulated limit impulse
