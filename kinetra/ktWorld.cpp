@@ -15,6 +15,7 @@
 #include "kinetra/dynamics/ktBodyDef.h"
 #include "kinetra/dynamics/ktIsland.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/world/ktCallbackGuard.h"
 #include "kinetra/world/ktWorldDeferral.h"
 
 using kinetra::detail::pushFront;
@@ -33,7 +34,7 @@ void deleteShapes(ktBody* body, ktBroadPhase* broadPhase, ktDestructionListener*
     while (shape != nullptr) {
         ktShape* next = shape->next;
         if (listener != nullptr) {
-            listener->sayGoodbye(shape);
+            kinetra::detail::callUser([&] { listener->sayGoodbye(shape); });
         }
         // Destroying the proxy makes the pair manager destroy the shape's contacts.
         shape->destroyProxy(broadPhase);
@@ -114,7 +115,7 @@ void ktWorld::destroyBodyNow(ktBody* body) {
     while (body->jointList != nullptr) {
         ktJoint* joint = body->jointList->joint;
         if (destructionListener != nullptr) {
-            destructionListener->sayGoodbye(joint);
+            kinetra::detail::callUser([&] { destructionListener->sayGoodbye(joint); });
         }
         destroyJointNow(joint);
     }
@@ -172,7 +173,7 @@ void ktWorld::destroyJointNow(ktJoint* joint) {
         ktJoint* nextJoint = other->next;
         if (other->couples(joint)) {
             if (destructionListener != nullptr) {
-                destructionListener->sayGoodbye(other);
+                kinetra::detail::callUser([&] { destructionListener->sayGoodbye(other); });
             }
             destroyJointNow(other);
         }

@@ -9,6 +9,7 @@
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/solver/ktSolverMode.h"
 #include "kinetra/world/ktFluidContactMap.h"
+#include "kinetra/world/ktGuardedContactListener.h"
 
 class ktBody;
 class ktBodyDef;
@@ -82,6 +83,9 @@ public:
     virtual int pairCount() const;
     virtual void setGravity(ktVec2 g);
     bool isLocked() const { return locked; }
+    // What the engine calls instead of contactListener: null when there is none, else a forwarder that
+    // holds what the listener throws until the running operation has finished (see the README).
+    ktContactListener* notifiedContactListener() { return contactListener != nullptr ? &guardedListener : nullptr; }
     // The way to destroy bodies, shapes and joints, or create bodies, from a listener. During a step,
     // and during the world's own operations that call listeners (destroying bodies and joints, creating
     // joints), fn is queued; the queue runs in order once the outermost of them has finished and the
@@ -148,4 +152,5 @@ private:
     std::vector<ktJoint*> pendingRefilters;
     std::vector<std::function<void()>> deferred;
     int deferringDepth = 0;
+    ktGuardedContactListener guardedListener{*this};
 };

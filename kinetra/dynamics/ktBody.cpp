@@ -9,6 +9,7 @@
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/ktWorld.h"
+#include "kinetra/world/ktCallbackGuard.h"
 
 ktBody::ktBody(const ktBodyDef& def, ktWorld* world_) : world(world_) {
     if (def.isBullet) {
@@ -69,12 +70,17 @@ ktShape* ktBody::createShape(const ktShapeDef& def) {
     if (world->locked) {
         return nullptr;
     }
-    if (def.type == ktShapeType::edge) {
-        // A definition that claims to be an edge chain but is not one fails here (std::bad_cast).
-        return createEdgeChain(dynamic_cast<const ktEdgeDef&>(def));
-    }
-    ktShape* shape = ktShape::create(def);
-    attachShape(shape);
+    // New proxies make new pairs, which the contact filter is asked about.
+    ktShape* shape = nullptr;
+    kinetra::detail::guardCallbacks([&] {
+        if (def.type == ktShapeType::edge) {
+            // A definition that claims to be an edge chain but is not one fails here (std::bad_cast).
+            shape = createEdgeChain(dynamic_cast<const ktEdgeDef&>(def));
+            return;
+        }
+        shape = ktShape::create(def);
+        attachShape(shape);
+    });
     return shape;
 }
 
@@ -138,12 +144,15 @@ void ktBody::destroyShape(ktShape* shape) {
     if (*link == nullptr) {
         return;  // not one of ours
     }
-    shape->destroyProxy(world->broadPhase.get());
-    *link = shape->next;
-    shape->body = nullptr;
-    shape->next = nullptr;
-    --shapeCount;
-    delete shape;
+    // The contacts going with the proxy are reported to the listener.
+    kinetra::detail::guardCallbacks([&] {
+        shape->destroyProxy(world->broadPhase.get());
+        *link = shape->next;
+        shape->body = nullptr;
+        shape->next = nullptr;
+        --shapeCount;
+        delete shape;
+    });
 }
 
 void ktBody::setMass(const ktMassData& massData) {
@@ -218,9 +227,11 @@ void ktBody::updateStatic() {
     bool wasStatic = isStatic;
     isStatic = inverseMass == 0.0f && inverseInertia == 0.0f;
     if (isStatic != wasStatic) {
-        for (ktShape* s = shapeList; s != nullptr; s = s->next) {
-            s->refilterProxy(world->broadPhase.get(), transform);
-        }
+        kinetra::detail::guardCallbacks([&] {
+            for (ktShape* s = shapeList; s != nullptr; s = s->next) {
+                s->refilterProxy(world->broadPhase.get(), transform);
+            }
+        });
     }
 }
 
@@ -237,16 +248,21 @@ bool ktBody::setTransform(const ktVec2& position, float angle) {
     sweep.startCenter = sweep.center = mul(transform, sweep.localCenter);
     sweep.startAngle = sweep.angle = angle;
 
-    ktBroadPhase* broadPhase = world->broadPhase.get();
-    for (ktShape* s = shapeList; s != nullptr; s = s->next) {
-        if (!s->synchronize(broadPhase, transform, transform)) {
-            // A teleport out of the world freezes whatever the marks say.
-            freeze();
-            return false;
+    // Pairs that end or begin here reach the listener and the filter.
+    bool inWorld = true;
+    kinetra::detail::guardCallbacks([&] {
+        ktBroadPhase* broadPhase = world->broadPhase.get();
+        for (ktShape* s = shapeList; s != nullptr; s = s->next) {
+            if (!s->synchronize(broadPhase, transform, transform)) {
+                // A teleport out of the world freezes whatever the marks say.
+                freeze();
+                inWorld = false;
+                return;
+            }
         }
-    }
-    broadPhase->commit();
-    return true;
+        broadPhase->commit();
+    });
+    return inWorld;
 }
 
 void ktBody::setCenterPosition(const ktVec2& center) {

@@ -59,9 +59,9 @@ void ktWorld::buildIsland(bool timeOfImpact, float toi) {
 void ktWorld::prepareIsland(int contactCapacity, int jointCapacity) {
     if (island) {
         island->setCapacities(bodyCount, contactCapacity, jointCapacity);
-        island->listener = contactListener;
+        island->listener = notifiedContactListener();
     } else {
-        island = std::make_unique<ktIsland>(bodyCount, contactCapacity, jointCapacity, contactListener);
+        island = std::make_unique<ktIsland>(bodyCount, contactCapacity, jointCapacity, notifiedContactListener());
     }
     islandBodies.resize(static_cast<size_t>(bodyCount));
 }

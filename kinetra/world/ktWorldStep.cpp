@@ -13,6 +13,7 @@
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktIsland.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/world/ktCallbackGuard.h"
 #include "kinetra/world/ktImpactTime.h"
 
 // The step in its phases: collide, forces, solve, continuous pass, deferred work.
@@ -94,7 +95,7 @@ void ktWorld::solve(const ktTimeStep& step) {
             continue;
         }
         if (!b->updateShapeProxies() && boundaryListener != nullptr) {
-            boundaryListener->violation(b);
+            kinetra::detail::callUser([&] { boundaryListener->violation(b); });
         }
     }
 
@@ -159,7 +160,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
         ktBody* b2 = minContact->shape2->body;
         b1->advanceTo(minToi);
         b2->advanceTo(minToi);
-        minContact->update(contactListener);
+        minContact->update(notifiedContactListener());
         minContact->flags &= ~static_cast<uint32_t>(ktContact::toiFlag);
         if (minContact->manifoldCount == 0) {
             continue;
@@ -195,7 +196,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
                 continue;
             }
             if (!b->updateShapeProxies() && boundaryListener != nullptr) {
-                boundaryListener->violation(b);
+                kinetra::detail::callUser([&] { boundaryListener->violation(b); });
             }
             // Their impacts must be recomputed from the moved body.
             for (ktContactEdge* edge = b->contactList; edge != nullptr; edge = edge->next) {

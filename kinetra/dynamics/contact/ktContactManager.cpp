@@ -8,6 +8,7 @@
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
 #include "kinetra/ktWorld.h"
+#include "kinetra/world/ktCallbackGuard.h"
 
 namespace {
 
@@ -57,8 +58,13 @@ void* ktContactManager::pairAdded(void* proxyUserData1, void* proxyUserData2) {
     if (body2->jointPreventsCollision(body1)) {
         return nullContact;
     }
-    if (world->contactFilter != nullptr && !world->contactFilter->shouldCollide(shape1, shape2)) {
-        return nullContact;
+    if (world->contactFilter != nullptr) {
+        // A filter that throws keeps the pair apart: the pair manager must finish its commit.
+        bool collide = false;
+        kinetra::detail::callUser([&] { collide = world->contactFilter->shouldCollide(shape1, shape2); });
+        if (!collide) {
+            return nullContact;
+        }
     }
 
     ktContact* c = factory.create(shape1, shape2);
@@ -103,7 +109,7 @@ void ktContactManager::destroy(ktContact* contact) {
     ktBody* body1 = contact->shape1->body;
     ktBody* body2 = contact->shape2->body;
 
-    ktContactListener* listener = world->contactListener;
+    ktContactListener* listener = world->notifiedContactListener();
     if (contact->manifoldCount > 0 && listener != nullptr) {
         const ktManifold& m = contact->manifold;
         for (int i = 0; i < m.pointCount; ++i) {
@@ -128,6 +134,6 @@ void ktContactManager::collide() {
         if (body1->isSleeping() && body2->isSleeping()) {
             continue;
         }
-        c->update(world->contactListener);
+        c->update(world->notifiedContactListener());
     }
 }

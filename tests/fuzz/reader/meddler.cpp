@@ -87,5 +87,11 @@ void Meddler::createJoint(ktBody* body, ktBody* other) {
     def.localAnchor1 = other->localPoint(anchor);
     def.localAnchor2 = body->localPoint(anchor);
     def.referenceAngle = body->angle() - other->angle();
+    // The definition leaves limits and motor unset (NaN); a later call that enables them must find
+    // finite values, or the program itself would have brought the NaN.
+    def.lowerAngle = 0.0f;
+    def.upperAngle = 0.0f;
+    def.motorSpeed = 0.0f;
+    def.maxMotorTorque = 0.0f;
     world_.createJoint(def);
 }
