@@ -411,3 +411,30 @@ TEST(CollidePolygons, RandomPairsAgreeWithSeparatingEdges) {
 }
 
 }  // namespace
+
+// The public operations given one polygon at two transforms answer as for two copies of it.
+TEST(PolygonSeparationOperations, OnePolygonAtTwoTransformsActsAsTwoCopies) {
+    const ktPolygon box(boxDef(1.0f, 0.5f));
+    const ktPolygon copy(boxDef(1.0f, 0.5f));
+    const ktTransform xf1 = makeTransform(0, 0, 0.3f);
+    const ktTransform xfs[] = {makeTransform(1.2f, 0.4f, -0.7f), makeTransform(0.5f, -0.6f, 1.9f),
+                               makeTransform(3.0f, 0.0f, 0.1f)};
+    for (const ktTransform& xf2 : xfs) {
+        for (int edge = 0; edge < box.vertexCount; ++edge) {
+            EXPECT_EQ(edgeSeparation(&box, xf1, edge, &box, xf2), edgeSeparation(&box, xf1, edge, &copy, xf2));
+            ktClipVertex same[2];
+            ktClipVertex apart[2];
+            findIncidentEdge(same, &box, xf1, edge, &box, xf2);
+            findIncidentEdge(apart, &box, xf1, edge, &copy, xf2);
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_EQ(same[i].point.x, apart[i].point.x);
+                EXPECT_EQ(same[i].point.y, apart[i].point.y);
+                EXPECT_EQ(same[i].id.incidentEdge, apart[i].id.incidentEdge);
+            }
+        }
+        int sameEdge = -1;
+        int apartEdge = -1;
+        EXPECT_EQ(findMaxSeparation(sameEdge, &box, xf1, &box, xf2), findMaxSeparation(apartEdge, &box, xf1, &copy, xf2));
+        EXPECT_EQ(sameEdge, apartEdge);
+    }
+}

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
+#include "kinetra/dynamics/joints/ktRevoluteJoint.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "tests/engine/test_scene.h"
 
@@ -36,6 +37,16 @@ inline ktTimeStep stepRecord(bool warmStarting = false, float dtRatio = 1.0f) {
     step.positionIterations = 8;
     step.warmStarting = warmStarting;
     return step;
+}
+
+// A pin whose equal limits hold the relative angle: a weld.
+inline ktRevoluteJointDef weldDef(ktBody* body1, ktBody* body2, ktVec2 pivot) {
+    ktRevoluteJointDef def;
+    def.initialize(body1, body2, pivot);
+    def.enableLimit = true;
+    def.lowerAngle = 0.0f;
+    def.upperAngle = 0.0f;
+    return def;
 }
 
 struct Inertia {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "kinetra/dynamics/joints/ktJointSolve.h"
@@ -122,6 +123,25 @@ TEST(JointSolve, ASingularMatrixYieldsNoImpulse) {
     EXPECT_EQ(x.x, 0.0f);
     EXPECT_EQ(x.y, 0.0f);
     EXPECT_EQ(x.z, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Joints and contacts share one effective mass: the inverse of a movable row, none for a row nothing can
+// move, and none (rather than a NaN that spreads to both bodies) for an infinite inverse inertia at a zero
+// arm.
+TEST(EffectiveMass, InvertsMovableRowsAndGivesNoneOtherwise) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float k;
+        float mass;
+    };
+    const Case cases[] = {{4.0f, 0.25f}, {1e-30f, 1e30f}, {0.0f, 0.0f}, {-0.0f, 0.0f}, {inf, 0.0f}, {inf * 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(kinetra::detail::effectiveMass(c.k), c.mass) << c.k;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 using jointrig::Inertia;
 using jointrig::placeBody;
+using jointrig::weldDef;
 using testscene::Scene;
 
 namespace {
@@ -30,16 +31,6 @@ constexpr Inertia box{1.0f, 1.0f / 6.0f};
 ktVec2 direction(int k) {
     float angle = static_cast<float>(k) * (2.0f * std::numbers::pi_v<float> / directions);
     return {std::cos(angle), std::sin(angle)};
-}
-
-// A pin whose equal limits hold the relative angle: a weld.
-ktRevoluteJointDef weldDef(ktBody* body1, ktBody* body2, ktVec2 pivot) {
-    ktRevoluteJointDef def;
-    def.initialize(body1, body2, pivot);
-    def.enableLimit = true;
-    def.lowerAngle = 0.0f;
-    def.upperAngle = 0.0f;
-    return def;
 }
 
 // A slide along worldAxis whose equal limits hold the translation at 0.

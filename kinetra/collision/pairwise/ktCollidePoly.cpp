@@ -21,9 +21,44 @@ int wrapIndex(int i, int count) {
     return i < count ? i : 0;
 }
 
-// The caches of both polygons (two different ones) hold their transforms.
-float separationOfEdge(const ktPolygon* poly1, int edge1, const ktPolygon* poly2, const ktTransform& xf2) {
-    const ktVec2 normal = poly1->cachedWorldNormal(edge1);
+// A polygon's world vertices and normals at one transform.
+struct PlacedPolygon {
+    const ktPolygon* poly;
+    const ktVec2* vertices;
+    const ktVec2* normals;
+};
+
+PlacedPolygon placedByCache(const ktPolygon* poly, const ktTransform& xf) {
+    poly->refreshWorldCache(xf);
+    return {poly, poly->cachedWorldVertices(), poly->cachedWorldNormals()};
+}
+
+// The public operations may be given one polygon at two transforms while its cache holds one, so the
+// second placement is then transformed into arrays of its own.
+class PlacedPair {
+public:
+    PlacedPair(const ktPolygon* poly1, const ktTransform& xf1, const ktPolygon* poly2, const ktTransform& xf2)
+        : first(placedByCache(poly1, xf1)), second(first) {
+        if (poly2 == poly1) {
+            poly2->transformInto(xf2, vertices2, normals2);
+            second = {poly2, vertices2.data(), normals2.data()};
+        } else {
+            second = placedByCache(poly2, xf2);
+        }
+    }
+
+    PlacedPolygon first;
+    PlacedPolygon second;
+
+private:
+    std::vector<ktVec2> vertices2;
+    std::vector<ktVec2> normals2;
+};
+
+float separationOfEdge(const PlacedPolygon& placed1, int edge1, const PlacedPolygon& placed2,
+                       const ktTransform& xf2) {
+    const ktPolygon* poly2 = placed2.poly;
+    const ktVec2 normal = placed1.normals[edge1];
     ktVec2 normalLocal2 = mulT(xf2.rotation, normal);
 
     const std::vector<ktVec2>& vertices2 = poly2->vertices;
@@ -37,13 +72,15 @@ float separationOfEdge(const ktPolygon* poly1, int edge1, const ktPolygon* poly2
         }
     }
 
-    const ktVec2 v1 = poly1->cachedWorldVertex(edge1);
-    const ktVec2 v2 = poly2->cachedWorldVertex(index);
+    const ktVec2 v1 = placed1.vertices[edge1];
+    const ktVec2 v2 = placed2.vertices[index];
     return dot(v2 - v1, normal);
 }
 
-float maxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransform& xf1, const ktPolygon* poly2,
-                        const ktTransform& xf2) {
+float maxSeparation(int& edgeIndex, const PlacedPolygon& placed1, const ktTransform& xf1,
+                    const PlacedPolygon& placed2, const ktTransform& xf2) {
+    const ktPolygon* poly1 = placed1.poly;
+    const ktPolygon* poly2 = placed2.poly;
     int count1 = poly1->vertexCount;
     const std::vector<ktVec2>& normals1 = poly1->normals;
 
@@ -60,17 +97,17 @@ float maxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransform& x
         }
     }
 
-    float s = separationOfEdge(poly1, edge, poly2, xf2);
+    float s = separationOfEdge(placed1, edge, placed2, xf2);
     if (s > 0.0f) {
         return s;
     }
     int prevEdge = wrapIndex(edge - 1, count1);
-    float sPrev = separationOfEdge(poly1, prevEdge, poly2, xf2);
+    float sPrev = separationOfEdge(placed1, prevEdge, placed2, xf2);
     if (sPrev > 0.0f) {
         return sPrev;
     }
     int nextEdge = wrapIndex(edge + 1, count1);
-    float sNext = separationOfEdge(poly1, nextEdge, poly2, xf2);
+    float sNext = separationOfEdge(placed1, nextEdge, placed2, xf2);
     if (sNext > 0.0f) {
         return sNext;
     }
@@ -94,7 +131,7 @@ float maxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransform& x
 
     for (;;) {
         edge = wrapIndex(bestEdge + direction, count1);
-        s = separationOfEdge(poly1, edge, poly2, xf2);
+        s = separationOfEdge(placed1, edge, placed2, xf2);
         if (s > 0.0f) {
             return s;
         }
@@ -110,9 +147,10 @@ float maxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransform& x
     return bestSeparation;
 }
 
-void incidentEdgeOf(ktClipVertex (&c)[2], const ktPolygon* poly1, int edge1, const ktPolygon* poly2,
+void incidentEdgeOf(ktClipVertex (&c)[2], const PlacedPolygon& placed1, int edge1, const PlacedPolygon& placed2,
                     const ktTransform& xf2) {
-    ktVec2 normal1 = mulT(xf2.rotation, poly1->cachedWorldNormal(edge1));
+    const ktPolygon* poly2 = placed2.poly;
+    ktVec2 normal1 = mulT(xf2.rotation, placed1.normals[edge1]);
 
     const std::vector<ktVec2>& normals2 = poly2->normals;
     int count2 = poly2->vertexCount;
@@ -128,35 +166,30 @@ void incidentEdgeOf(ktClipVertex (&c)[2], const ktPolygon* poly1, int edge1, con
 
     int i1 = index;
     int i2 = wrapIndex(i1 + 1, count2);
-    c[0].point = poly2->cachedWorldVertex(i1);
+    c[0].point = placed2.vertices[i1];
     c[0].id = ktContactID(featureIndex(edge1), featureIndex(i1), 0, 0);
-    c[1].point = poly2->cachedWorldVertex(i2);
+    c[1].point = placed2.vertices[i2];
     c[1].id = ktContactID(featureIndex(edge1), featureIndex(i2), 1, 0);
 }
 
 }  // namespace
 
-// The polygons' world caches are refreshed once by each entry point; the helpers above read them.
-
 float edgeSeparation(const ktPolygon* poly1, const ktTransform& xf1, int edge1, const ktPolygon* poly2,
                      const ktTransform& xf2) {
-    poly1->refreshWorldCache(xf1);
-    poly2->refreshWorldCache(xf2);
-    return separationOfEdge(poly1, edge1, poly2, xf2);
+    const PlacedPair pair(poly1, xf1, poly2, xf2);
+    return separationOfEdge(pair.first, edge1, pair.second, xf2);
 }
 
 float findMaxSeparation(int& edgeIndex, const ktPolygon* poly1, const ktTransform& xf1, const ktPolygon* poly2,
                         const ktTransform& xf2) {
-    poly1->refreshWorldCache(xf1);
-    poly2->refreshWorldCache(xf2);
-    return maxSeparation(edgeIndex, poly1, xf1, poly2, xf2);
+    const PlacedPair pair(poly1, xf1, poly2, xf2);
+    return maxSeparation(edgeIndex, pair.first, xf1, pair.second, xf2);
 }
 
 void findIncidentEdge(ktClipVertex (&c)[2], const ktPolygon* poly1, const ktTransform& xf1, int edge1,
                       const ktPolygon* poly2, const ktTransform& xf2) {
-    poly1->refreshWorldCache(xf1);
-    poly2->refreshWorldCache(xf2);
-    incidentEdgeOf(c, poly1, edge1, poly2, xf2);
+    const PlacedPair pair(poly1, xf1, poly2, xf2);
+    incidentEdgeOf(c, pair.first, edge1, pair.second, xf2);
 }
 
 int clipSegmentToLine(ktClipVertex (&vOut)[2], const ktClipVertex (&vIn)[2], const ktVec2& normal, float offset) {
@@ -185,36 +218,36 @@ void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolyg
     manifold.pointCount = 0;
     const ktTransform& xfA = polyA->body->transform;
     const ktTransform& xfB = polyB->body->transform;
-    polyA->refreshWorldCache(xfA);
-    polyB->refreshWorldCache(xfB);
+    const PlacedPolygon placedA = placedByCache(polyA, xfA);
+    const PlacedPolygon placedB = placedByCache(polyB, xfB);
 
     int edgeA = 0;
-    float separationA = maxSeparation(edgeA, polyA, xfA, polyB, xfB);
+    float separationA = maxSeparation(edgeA, placedA, xfA, placedB, xfB);
     if (separationA > 0.0f) {
         return;
     }
     int edgeB = 0;
-    float separationB = maxSeparation(edgeB, polyB, xfB, polyA, xfA);
+    float separationB = maxSeparation(edgeB, placedB, xfB, placedA, xfA);
     if (separationB > 0.0f) {
         return;
     }
 
-    const ktPolygon* poly1;
-    const ktPolygon* poly2;
+    PlacedPolygon placed1;
+    PlacedPolygon placed2;
     ktTransform xf1;
     ktTransform xf2;
     int edge1;
     int32_t flip;
     if (separationB > referenceRelativeTolerance * separationA + referenceAbsoluteTolerance) {
-        poly1 = polyB;
-        poly2 = polyA;
+        placed1 = placedB;
+        placed2 = placedA;
         xf1 = xfB;
         xf2 = xfA;
         edge1 = edgeB;
         flip = 1;
     } else {
-        poly1 = polyA;
-        poly2 = polyB;
+        placed1 = placedA;
+        placed2 = placedB;
         xf1 = xfA;
         xf2 = xfB;
         edge1 = edgeA;
@@ -222,14 +255,16 @@ void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolyg
     }
 
     ktClipVertex incidentEdge[2];
-    incidentEdgeOf(incidentEdge, poly1, edge1, poly2, xf2);
+    incidentEdgeOf(incidentEdge, placed1, edge1, placed2, xf2);
+
+    const ktPolygon* poly1 = placed1.poly;
 
     const int edge1End = wrapIndex(edge1 + 1, poly1->vertexCount);
     ktVec2 sideNormal = mul(xf1.rotation, poly1->vertices[edge1End] - poly1->vertices[edge1]);
     sideNormal.normalize();
     ktVec2 frontNormal(sideNormal.y, -sideNormal.x);
-    const ktVec2 v11 = poly1->cachedWorldVertex(edge1);
-    const ktVec2 v12 = poly1->cachedWorldVertex(edge1End);
+    const ktVec2 v11 = placed1.vertices[edge1];
+    const ktVec2 v12 = placed1.vertices[edge1End];
 
     float frontOffset = dot(frontNormal, v11);
     float sideOffset1 = -dot(sideNormal, v11);

@@ -110,16 +110,21 @@ void ktPolygon::refreshWorldCache(const ktTransform& transform) const {
     if (cacheValid && sameSize && std::memcmp(&cachedTransform, &transform, sizeof(ktTransform)) == 0) {
         return;
     }
-    cachedVertices.resize(vertices.size());
-    cachedNormals.resize(normals.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        cachedVertices[i] = mul(transform, vertices[i]);
-    }
-    for (size_t i = 0; i < normals.size(); ++i) {
-        cachedNormals[i] = mul(transform.rotation, normals[i]);
-    }
+    transformInto(transform, cachedVertices, cachedNormals);
     cachedTransform = transform;
     cacheValid = true;
+}
+
+void ktPolygon::transformInto(const ktTransform& transform, std::vector<ktVec2>& worldVertices,
+                              std::vector<ktVec2>& worldNormals) const {
+    worldVertices.resize(vertices.size());
+    worldNormals.resize(normals.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        worldVertices[i] = mul(transform, vertices[i]);
+    }
+    for (size_t i = 0; i < normals.size(); ++i) {
+        worldNormals[i] = mul(transform.rotation, normals[i]);
+    }
 }
 
 ktVec2 computeCentroid(const std::vector<ktVec2>& vertices) {

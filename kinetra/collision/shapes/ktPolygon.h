@@ -40,8 +40,11 @@ public:
     // a pair's separation tests, so the narrow phase transforms each vertex and normal once instead of many
     // times. Equal transform bits give equal products, so results are unchanged.
     void refreshWorldCache(const ktTransform& transform) const;
-    ktVec2 cachedWorldVertex(int i) const { return cachedVertices[static_cast<size_t>(i)]; }
-    ktVec2 cachedWorldNormal(int i) const { return cachedNormals[static_cast<size_t>(i)]; }
+    const ktVec2* cachedWorldVertices() const { return cachedVertices.data(); }
+    const ktVec2* cachedWorldNormals() const { return cachedNormals.data(); }
+    // The same products written into the caller's arrays, for a second transform of the same polygon.
+    void transformInto(const ktTransform& transform, std::vector<ktVec2>& worldVertices,
+                       std::vector<ktVec2>& worldNormals) const;
 
     ktVec2 centroid;
     ktOBB obb;

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "kinetra/collision/shapes/ktShape.h"
+#include "kinetra/common/ktBlockPool.h"
 #include "kinetra/dynamics/ktBody.h"
 
 namespace {
@@ -14,7 +16,15 @@ uint32_t identityHash(const void* object) {
     return static_cast<uint32_t>(bits ^ (bits >> 32));
 }
 
+// Nothing runs at its destruction, so a world that is itself a static object may still free its contacts at exit.
+constinit ktBlockPool contactPool;
+static_assert(std::is_trivially_destructible_v<ktBlockPool>);
+
 }  // namespace
+
+void* ktContact::operator new(std::size_t size) { return contactPool.allocate(size); }
+
+void ktContact::operator delete(void* p, std::size_t size) { contactPool.free(p, size); }
 
 ktContact::ktContact(ktShape* s1, ktShape* s2) {
     flags = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kinetra/collision/ktCollision.h"
@@ -30,6 +31,10 @@ public:
     virtual ~ktContact() = default;
     ktContact(const ktContact&) = delete;
     ktContact& operator=(const ktContact&) = delete;
+
+    // Contacts come from a block pool shared by every world, so pairs that come and go do not reach the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     bool isSolid() const { return (flags & nonSolidFlag) == 0; }
     void setToi(float t) { toi = t; }

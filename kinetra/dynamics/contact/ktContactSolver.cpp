@@ -6,8 +6,11 @@
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/ktBody.h"
+#include "kinetra/dynamics/ktEffectiveMass.h"
 
 namespace {
+
+using kinetra::detail::effectiveMass;
 
 ktVec2 tangentOf(const ktVec2& n) { return {n.y, -n.x}; }
 
@@ -23,10 +26,6 @@ void growTo(std::vector<T>& storage, size_t size) {
     }
     storage.resize(size);
 }
-
-// An effective mass of zero: neither body can respond along that direction (a body with inertia but no
-// mass, touched through its centre, or by the position pass), so the row gets no impulse rather than 0 * inf.
-float invertOrZero(float k) { return k > 0.0f ? 1.0f / k : 0.0f; }
 
 // Velocity of body 2 relative to body 1 at a point with arms r1, r2.
 ktVec2 relativeVelocity(const ktVec2& vel1, float w1, const ktVec2& r1, const ktVec2& vel2, float w2,
@@ -233,12 +232,12 @@ void ktContactSolver::prepare(ktContactConstraint& c, ktContact& contact) {
         float rn2 = cross(p.r2, n);
         float rn1Sq = rn1 * rn1;
         float rn2Sq = rn2 * rn2;
-        p.normalMass = invertOrZero(m1 + m2 + i1 * rn1Sq + i2 * rn2Sq);
-        p.equalizedMass = invertOrZero(mass1 * m1 + mass2 * m2 + mass1 * i1 * rn1Sq + mass2 * i2 * rn2Sq);
+        p.normalMass = effectiveMass(m1 + m2 + i1 * rn1Sq + i2 * rn2Sq);
+        p.equalizedMass = effectiveMass(mass1 * m1 + mass2 * m2 + mass1 * i1 * rn1Sq + mass2 * i2 * rn2Sq);
 
         float rt1 = cross(p.r1, t);
         float rt2 = cross(p.r2, t);
-        p.tangentMass = invertOrZero(m1 + m2 + i1 * (rt1 * rt1) + i2 * (rt2 * rt2));
+        p.tangentMass = effectiveMass(m1 + m2 + i1 * (rt1 * rt1) + i2 * (rt2 * rt2));
 
         p.velocityBias = 0.0f;
         if (p.separation > 0.0f) {

@@ -17,6 +17,11 @@ constexpr float floatConditionLimit = 1e-3f;
 // The same share in double, below which the matrix counts as singular.
 constexpr double doubleConditionLimit = 64.0 * std::numeric_limits<double>::epsilon();
 
+// Whether float Cramer keeps the leading digits of a determinant, given its diagonal's product.
+bool floatSolvable(float det, float diagonalProduct) {
+    return std::fabs(det) > floatConditionLimit * std::fabs(diagonalProduct);
+}
+
 float& entry(ktVec3& column, int row) { return row == 0 ? column.x : row == 1 ? column.y : column.z; }
 float& entry(ktMat3x3& m, int row, int column) {
     return entry(column == 0 ? m.col1 : column == 1 ? m.col2 : m.col3, row);
@@ -71,6 +76,15 @@ ktVec2 anchorArm(const ktBody* body, const ktVec2& localAnchor) {
     return anchorArm(body->transform.rotation, localAnchor, body->localCenter());
 }
 
+bool isIllConditioned(const ktMat3x3& k) {
+    float a11 = k.col1.x, a22 = k.col2.y;
+    if (a11 == 0.0f || a22 == 0.0f) {
+        return false;
+    }
+    float det = a11 * a22 - k.col1.y * k.col2.x;
+    return !floatSolvable(det, a11 * a22);
+}
+
 ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows& rows) {
     float a11 = k.col1.x, a12 = k.col2.x, a21 = k.col1.y, a22 = k.col2.y;
     ktVec2 rhs = b;
@@ -86,7 +100,7 @@ ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows&
         dropped[1] = true;
     }
     float det = a11 * a22 - a21 * a12;
-    if (std::fabs(det) > floatConditionLimit * std::fabs(a11 * a22)) {
+    if (floatSolvable(det, a11 * a22)) {
         float invDet = 1.0f / det;
         return {invDet * (a22 * rhs.x - a12 * rhs.y), invDet * (a11 * rhs.y - a21 * rhs.x)};
     }
@@ -111,7 +125,7 @@ ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b, const ConstraintRows&
         }
     }
     float det = dot(m.col1, cross3(m.col2, m.col3));
-    if (std::fabs(det) > floatConditionLimit * std::fabs(m.col1.x * m.col2.y * m.col3.z)) {
+    if (floatSolvable(det, m.col1.x * m.col2.y * m.col3.z)) {
         return m.solve(rhs);
     }
     float x[3];

@@ -2,8 +2,11 @@
 
 // What the joints share in their solver passes. Internal to the joints.
 
+#include <cmath>
+
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
+#include "kinetra/dynamics/ktEffectiveMass.h"
 
 namespace kinetra::detail {
 
@@ -45,6 +48,11 @@ struct ConstraintRows {
 // body's radius of gyration defeat double as well; K then counts as singular.
 ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows& rows);
 ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b, const ConstraintRows& rows);
+// Whether the upper-left 2x2 block of k (a slide's perpendicular and angular rows) is too
+// ill-conditioned for float. Its impulses are then poorly determined:
+// the part along the block's weak direction accumulates step by step, and warm starting it
+// after the geometry changed (a body moved far along the axis) turns it into huge speeds.
+bool isIllConditioned(const ktMat3x3& k);
 // The upper-left 2x2 block of k (rows 0 and 1) solved for b.
 ktVec2 solveUpperBlock(const ktMat3x3& k, const ktVec2& b, const ConstraintRows& rows);
 
@@ -55,8 +63,18 @@ void anchorBothAt(Def& def, const ktVec2& anchor) {
     def.localAnchor2 = def.body2->localPoint(anchor);
 }
 
-// 1 / k, or 0 when k is 0: the effective mass of a row that nothing can move.
-inline float effectiveMass(float k) { return k != 0.0f ? 1.0f / k : 0.0f; }
+// A position pass is linearised about the current pose, which holds only while the turns it makes
+// are small. Joints that conflict on a shared body through long arms trade ever larger turns
+// pass by pass until the pose is not finite; a pass that would turn a body by more than this is
+// shortened along its own direction. Ordinary passes turn far less and are left exact.
+inline constexpr float maxPassTurn = 0.5f;
+
+// The factor that scales a pass turning its bodies by turn1 and turn2 down to maxPassTurn; 1 for
+// an ordinary pass.
+inline float passTurnScale(float turn1, float turn2) {
+    float turn = ktMax(std::fabs(turn1), std::fabs(turn2));
+    return turn > maxPassTurn ? maxPassTurn / turn : 1.0f;
+}
 
 // Where a limited coordinate stands for this step. A move into the lower or the upper state
 // from any other state, and every step between the limits, drops the accumulated limit impulse

@@ -192,6 +192,7 @@ bool ktLineJoint::solvePositionPass(float) {
     ktVec2 imp = limit.active ? solveConstraint(K, -ktVec2(c, limit.correction), lineRows(*this))
                               : ktVec2(perpendicularImpulse(-c), 0.0f);
 
+    imp *= passTurnScale(invInertia1 * (imp.x * s1 + imp.y * a1), invInertia2 * (imp.x * s2 + imp.y * a2));
     applyImpulse(imp, c1, theta1, c2, theta2);
     body1->updateTransform();
     body2->updateTransform();

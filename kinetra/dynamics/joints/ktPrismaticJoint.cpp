@@ -133,7 +133,8 @@ void ktPrismaticJoint::prepareConstraints(ktTimeStep step) {
         motorImpulse = 0.0f;
     }
 
-    if (step.warmStarting) {
+    // An ill-conditioned slide starts cold: its accumulated impulse is not to be trusted.
+    if (step.warmStarting && !isIllConditioned(K)) {
         impulse = step.dtRatio * impulse;
         motorImpulse *= step.dtRatio;
         applyImpulse(ktVec3(impulse.x, impulse.y, motorImpulse + impulse.z), body1->linearVelocity,
@@ -213,6 +214,9 @@ bool ktPrismaticJoint::solvePositionPass(float) {
         imp = ktVec3(point.x, point.y, 0.0f);
     }
 
+    imp = passTurnScale(invInertia1 * (imp.x * s1 + imp.y + imp.z * a1),
+                        invInertia2 * (imp.x * s2 + imp.y + imp.z * a2)) *
+          imp;
     applyImpulse(imp, c1, theta1, c2, theta2);
     body1->updateTransform();
     body2->updateTransform();

@@ -38,7 +38,8 @@ ktAABB worldBox() {
 namespace open {
 
 // Bodies held by two or more joints, one of them with an arm beyond this, can be driven to
-// non-finite positions by the joints' position passes.
+// non-finite velocities: an ill-conditioned joint's accumulated impulse grows along the weak
+// direction of its K, and warm starting after a far move turns it into speed.
 constexpr float sharedLongArm = 100.0f;
 
 bool sharesLongArmJoints(const ktWorld& world) {
