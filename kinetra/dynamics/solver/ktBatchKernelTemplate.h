@@ -37,10 +37,8 @@ Velocities<V> gather(const ktContactBatch& b, int lane, const ktSlotVelocity* sl
     return v;
 }
 
-// Kept out of interprocedural analysis: GCC 12 at -O1 and above dropped calls to it as if its stores
-// into the slots were dead.
 template <class V>
-__attribute__((noipa)) void scatter(const ktContactBatch& b, int lane, const Velocities<V>& v, ktSlotVelocity* slots) {
+void scatter(const ktContactBatch& b, int lane, const Velocities<V>& v, ktSlotVelocity* slots) {
     alignas(32) float out[6][V::width];
     v.vx1.store(out[0]);
     v.vy1.store(out[1]);
@@ -280,9 +278,8 @@ Poses<V> gatherPoses(const ktSlotPosition* slots, const int* ids) {
     return {V::load(values[0]), V::load(values[1]), V::load(values[2]), V::load(values[3]), V::load(values[4])};
 }
 
-// Out of interprocedural analysis for the same reason as scatter.
 template <class V>
-__attribute__((noipa)) void scatterPoses(const Poses<V>& p, const int* ids, const uint8_t* writes, ktSlotPosition* slots) {
+void scatterPoses(const Poses<V>& p, const int* ids, const uint8_t* writes, ktSlotPosition* slots) {
     alignas(32) float values[5][V::width];
     p.cx.store(values[0]);
     p.cy.store(values[1]);
