@@ -38,7 +38,7 @@ Velocities<V> gather(const ktContactBatch& b, int lane, const ktSlotVelocity* sl
 }
 
 template <class V>
-void scatter(const ktContactBatch& b, int lane, const Velocities<V>& v, ktSlotVelocity* slots) {
+[[gnu::always_inline]] inline void scatter(const ktContactBatch& b, int lane, const Velocities<V>& v, ktSlotVelocity* slots) {
     alignas(32) float out[6][V::width];
     v.vx1.store(out[0]);
     v.vy1.store(out[1]);
@@ -279,7 +279,7 @@ Poses<V> gatherPoses(const ktSlotPosition* slots, const int* ids) {
 }
 
 template <class V>
-void scatterPoses(const Poses<V>& p, const int* ids, const uint8_t* writes, ktSlotPosition* slots) {
+[[gnu::always_inline]] inline void scatterPoses(const Poses<V>& p, const int* ids, const uint8_t* writes, ktSlotPosition* slots) {
     alignas(32) float values[5][V::width];
     p.cx.store(values[0]);
     p.cy.store(values[1]);
