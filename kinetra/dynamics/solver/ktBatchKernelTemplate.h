@@ -15,18 +15,27 @@ struct Velocities {
     V vx1, vy1, w1, vx2, vy2, w2;
 };
 
+// Each slot is four floats (or two groups of four) at an aligned address, so a body's values come
+// and go as one vector each, turned into lanes by a transpose instead of a float at a time.
 template <class V>
 void gatherBodies(const ktSlotVelocity* slots, const int* ids, V& vx, V& vy, V& w) {
-    alignas(32) float values[3][V::width];
+    const float* rows[V::width];
     for (int l = 0; l < V::width; ++l) {
-        const ktSlotVelocity& s = slots[ids[l]];
-        values[0][l] = s.vx;
-        values[1][l] = s.vy;
-        values[2][l] = s.w;
+        rows[l] = &slots[ids[l]].vx;
     }
-    vx = V::load(values[0]);
-    vy = V::load(values[1]);
-    w = V::load(values[2]);
+    V unused;
+    V::loadTransposed(rows, vx, vy, w, unused);
+}
+
+// Lanes whose writes flag is clear are left alone: their body is static (shared by other lanes and
+// threads) or the lane is padding.
+template <class V>
+void scatterBodies(const V& vx, const V& vy, const V& w, const int* ids, const uint8_t* writes, ktSlotVelocity* slots) {
+    float* rows[V::width];
+    for (int l = 0; l < V::width; ++l) {
+        rows[l] = writes[l] != 0 ? &slots[ids[l]].vx : nullptr;
+    }
+    V::storeTransposed(vx, vy, w, V(0.0f), rows);
 }
 
 template <class V>
@@ -38,28 +47,9 @@ Velocities<V> gather(const ktContactBatch& b, int lane, const ktSlotVelocity* sl
 }
 
 template <class V>
-[[gnu::always_inline]] inline void scatter(const ktContactBatch& b, int lane, const Velocities<V>& v, ktSlotVelocity* slots) {
-    alignas(32) float out[6][V::width];
-    v.vx1.store(out[0]);
-    v.vy1.store(out[1]);
-    v.w1.store(out[2]);
-    v.vx2.store(out[3]);
-    v.vy2.store(out[4]);
-    v.w2.store(out[5]);
-    for (int l = 0; l < V::width; ++l) {
-        if (b.writes1[lane + l] != 0) {
-            ktSlotVelocity& s = slots[b.body1[lane + l]];
-            s.vx = out[0][l];
-            s.vy = out[1][l];
-            s.w = out[2][l];
-        }
-        if (b.writes2[lane + l] != 0) {
-            ktSlotVelocity& s = slots[b.body2[lane + l]];
-            s.vx = out[3][l];
-            s.vy = out[4][l];
-            s.w = out[5][l];
-        }
-    }
+void scatter(const ktContactBatch& b, int lane, const Velocities<V>& v, ktSlotVelocity* slots) {
+    scatterBodies(v.vx1, v.vy1, v.w1, b.body1 + lane, b.writes1 + lane, slots);
+    scatterBodies(v.vx2, v.vy2, v.w2, b.body2 + lane, b.writes2 + lane, slots);
 }
 
 // The batch's per-lane constants for one half (or all) of its lanes.
@@ -266,36 +256,30 @@ struct Poses {
 
 template <class V>
 Poses<V> gatherPoses(const ktSlotPosition* slots, const int* ids) {
-    alignas(32) float values[5][V::width];
+    const float* first[V::width];
+    const float* second[V::width];
     for (int l = 0; l < V::width; ++l) {
-        const ktSlotPosition& p = slots[ids[l]];
-        values[0][l] = p.cx;
-        values[1][l] = p.cy;
-        values[2][l] = p.angle;
-        values[3][l] = p.c;
-        values[4][l] = p.s;
+        first[l] = &slots[ids[l]].cx;
+        second[l] = &slots[ids[l]].s;
     }
-    return {V::load(values[0]), V::load(values[1]), V::load(values[2]), V::load(values[3]), V::load(values[4])};
+    Poses<V> p;
+    V unused;
+    V::loadTransposed(first, p.cx, p.cy, p.angle, p.c);
+    V::loadTransposed(second, p.s, unused, unused, unused);
+    return p;
 }
 
 template <class V>
-[[gnu::always_inline]] inline void scatterPoses(const Poses<V>& p, const int* ids, const uint8_t* writes, ktSlotPosition* slots) {
-    alignas(32) float values[5][V::width];
-    p.cx.store(values[0]);
-    p.cy.store(values[1]);
-    p.angle.store(values[2]);
-    p.c.store(values[3]);
-    p.s.store(values[4]);
+void scatterPoses(const Poses<V>& p, const int* ids, const uint8_t* writes, ktSlotPosition* slots) {
+    float* first[V::width];
+    float* second[V::width];
     for (int l = 0; l < V::width; ++l) {
-        if (writes[l] != 0) {
-            ktSlotPosition& out = slots[ids[l]];
-            out.cx = values[0][l];
-            out.cy = values[1][l];
-            out.angle = values[2][l];
-            out.c = values[3][l];
-            out.s = values[4][l];
-        }
+        first[l] = writes[l] != 0 ? &slots[ids[l]].cx : nullptr;
+        second[l] = writes[l] != 0 ? &slots[ids[l]].s : nullptr;
     }
+    V::storeTransposed(p.cx, p.cy, p.angle, p.c, first);
+    const V zero(0.0f);
+    V::storeTransposed(p.s, zero, zero, zero, second);
 }
 
 // Turns the cosine and sine by a small angle change. Series to the seventh order: the corrections of
