@@ -77,6 +77,17 @@ void relativeVelocity(const Velocities<V>& v, const Arms<V>& a, V& dvx, V& dvy) 
     dvy = v.vy2 + v.w2 * a.r2x - v.vy1 - v.w1 * a.r1x;
 }
 
+// The points the batch's lanes use: the second only where some lane holds a two-point manifold.
+// Decided for the whole batch, never per vector, so every instruction set skips the same work.
+template <class V>
+int pointsUsed(const ktContactBatch& b) {
+    uint32_t any = 0;
+    for (int l = 0; l < batchWidth; ++l) {
+        any |= b.points[1].active[l];
+    }
+    return any != 0 ? 2 : 1;
+}
+
 template <class V>
 void applyImpulse(Velocities<V>& v, const Common<V>& c, const Arms<V>& a, V px, V py) {
     v.vx1 = v.vx1 - c.m1 * px;
@@ -91,12 +102,14 @@ template <class V>
 void warmStart(ktContactBatch* batches, int first, int last, ktSlotVelocity* slots) {
     for (int k = first; k < last; ++k) {
         ktContactBatch& b = batches[k];
+        const int used = pointsUsed<V>(b);
         for (int lane = 0; lane < batchWidth; lane += V::width) {
             const Common<V> c(b, lane);
             Velocities<V> v = gather<V>(b, lane, slots);
             const V tx = c.ny;
             const V ty = -c.nx;
-            for (const ktBatchPoint& p : b.points) {
+            for (int j = 0; j < used; ++j) {
+                const ktBatchPoint& p = b.points[j];
                 const Arms<V> a(p, lane);
                 const V active = V::loadMask(p.active + lane);
                 const V normalImpulse = V::load(p.normalImpulse + lane);
@@ -191,6 +204,7 @@ template <class V>
 void solveVelocity(ktContactBatch* batches, int first, int last, ktSlotVelocity* slots) {
     for (int k = first; k < last; ++k) {
         ktContactBatch& b = batches[k];
+        const int used = pointsUsed<V>(b);
         for (int lane = 0; lane < batchWidth; lane += V::width) {
             const Common<V> c(b, lane);
             const Velocities<V> in = gather<V>(b, lane, slots);
@@ -225,7 +239,8 @@ void solveVelocity(ktContactBatch* batches, int first, int last, ktSlotVelocity*
             const V friction = V::load(b.friction + lane);
             const V tx = c.ny;
             const V ty = -c.nx;
-            for (ktBatchPoint& p : b.points) {
+            for (int j = 0; j < used; ++j) {
+                ktBatchPoint& p = b.points[j];
                 const Arms<V> a(p, lane);
                 const V active = V::loadMask(p.active + lane);
                 const V maxFriction = friction * V::load(p.normalImpulse + lane);
@@ -302,13 +317,15 @@ float solvePosition(ktContactBatch* batches, int first, int last, ktSlotPosition
     const V zero(0.0f);
     for (int k = first; k < last; ++k) {
         ktContactBatch& b = batches[k];
+        const int used = pointsUsed<V>(b);
         for (int lane = 0; lane < batchWidth; lane += V::width) {
             const V nx = V::load(b.nx + lane), ny = V::load(b.ny + lane);
             const V e1 = V::load(b.e1 + lane), f1 = V::load(b.f1 + lane);
             const V e2 = V::load(b.e2 + lane), f2 = V::load(b.f2 + lane);
             Poses<V> p1 = gatherPoses<V>(slots, b.body1 + lane);
             Poses<V> p2 = gatherPoses<V>(slots, b.body2 + lane);
-            for (const ktBatchPoint& p : b.points) {
+            for (int j = 0; j < used; ++j) {
+                const ktBatchPoint& p = b.points[j];
                 const V active = V::loadMask(p.active + lane);
                 const V l1x = V::load(p.arm1x + lane), l1y = V::load(p.arm1y + lane);
                 const V l2x = V::load(p.arm2x + lane), l2y = V::load(p.arm2y + lane);
