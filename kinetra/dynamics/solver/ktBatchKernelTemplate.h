@@ -1,9 +1,12 @@
 #pragma once
 
 // The passes written once over a lane type V (V::width floats): arithmetic, max/min with the scalar
-// ktMax/ktMin semantics, comparisons giving masks, and select. Included only by the files that
+// ktMax/ktMin semantics, comparisons giving masks, select, and loads and stores of four-float rows
+// through a transpose. Included only by the files that
 // instantiate it for one instruction set. Every operation is per lane and without contraction, so
 // each lane computes what a scalar loop would, whichever width runs it.
+
+#include <cstddef>
 
 #include "kinetra/common/ktConstants.h"
 #include "kinetra/dynamics/solver/ktContactBatch.h"
@@ -17,6 +20,8 @@ struct Velocities {
 
 // Each slot is four floats (or two groups of four) at an aligned address, so a body's values come
 // and go as one vector each, turned into lanes by a transpose instead of a float at a time.
+static_assert(sizeof(ktSlotVelocity) == 4 * sizeof(float) && alignof(ktSlotVelocity) == 16);
+static_assert(offsetof(ktSlotPosition, s) == 4 * sizeof(float) && alignof(ktSlotPosition) == 32);
 template <class V>
 void gatherBodies(const ktSlotVelocity* slots, const int* ids, V& vx, V& vy, V& w) {
     const float* rows[V::width];
