@@ -2,9 +2,9 @@
 
 // The passes written once over a lane type V (V::width floats): arithmetic, max/min with the scalar
 // ktMax/ktMin semantics, comparisons giving masks, select, and loads and stores of four-float rows
-// through a transpose. Included only by the files that
-// instantiate it for one instruction set. Every operation is per lane and without contraction, so
-// each lane computes what a scalar loop would, whichever width runs it.
+// through a transpose. Included only by the files that instantiate it for one instruction set. Every
+// operation is per lane and without contraction, so each lane computes what a scalar loop would,
+// whichever width runs it.
 
 #include <cstddef>
 
