@@ -22,6 +22,12 @@ namespace {
 
 bool staticOrAsleep(const ktBody* body) { return body->isStatic || body->isSleeping(); }
 
+// A contact the sub-step cannot resolve (a body of zero mass but some inertia driven into a static
+// one only spins faster) is chosen again and again, each time a little later, and the pass would
+// practically never end. Sound steps need one or two events per contact; past this many the rest of
+// the step is left to the regular solve, as for impacts beyond the end of the step.
+constexpr int maxImpactEventsPerContact = 32;
+
 // Holds the world locked for one step and unlocks it however the step ends, so that a step that
 // throws (a full pair pool, a throwing listener) leaves a world that takes changes and steps again.
 class StepLock {
@@ -119,7 +125,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
     }
 
     const float completeToi = 1.0f - 100.0f * floatEpsilon;
-    for (;;) {
+    for (int events = 0;; ++events) {
         ktContact* minContact = nullptr;
         float minToi = 1.0f;
         for (ktContact* c = contactList; c != nullptr; c = c->next) {
@@ -152,7 +158,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
                 minToi = toi;
             }
         }
-        if (minContact == nullptr || minToi > completeToi) {
+        if (minContact == nullptr || minToi > completeToi || events >= maxImpactEventsPerContact * contactCount) {
             break;
         }
 
