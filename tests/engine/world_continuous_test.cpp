@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kinetra/world/ktImpactTime.h"
+#include "tests/engine/test_scene.h"
+#include "tests/engine/world_rig.h"
 
 using kinetra::detail::impactFraction;
 
@@ -34,6 +38,42 @@ TEST(ImpactFraction, ATimeThatRoundsBackToTheStartIsDoneForTheStep) {
     ASSERT_LE(roundsTo, t0) << "the case must round back";
     EXPECT_EQ(impactFraction(toi, t0), 1.0f);
     EXPECT_GT(impactFraction(0.5f, t0), t0);
+}
+
+// A body of zero mass but some inertia cannot be stopped by a static body: each sub-step only spins
+// it faster (restitution 1, no position correction), so the next impact of the same contact comes a
+// little later, then later still, and the pass hardly ever reaches the end of the step (with a few
+// more contacts and sanitizers it never did).
+TEST(ContinuousPass, AContactTheSubStepCannotResolveStillEndsTheStep) {
+    testscene::Scene scene({0.0f, -10.0f});
+    ktShape* post = testscene::addCircle(scene.world.groundBody, 0.313333362f, 0.0f, {0.0705883503f, 0.0705883503f});
+    post->friction = 0.980468f;
+    post->restitution = 1.0f;
+
+    ktBody* spinner = scene.body({-1.17648315f, 1.18563843f}, -0.883778572f);
+    testscene::addCircle(spinner, 0.313333362f, 0.0f, {-1.73333335f, -1.73333335f})->friction = 0.0666667f;
+    testscene::addCircle(spinner, 3.73877621f, 0.0f, {-1.73333335f, -2.0f})->friction = 0.0f;
+    ktMassData massData;
+    massData.center = {-0.261753321f, -1.28941786f};
+    massData.inertia = 2.3538568f;
+    spinner->setMass(massData);
+    ASSERT_FALSE(spinner->isStatic);
+    spinner->linearVelocity = {59.9871826f, 60.0f};
+    spinner->angularVelocity = 60.0f;
+    const ktVec2 start = spinner->sweep.center;
+    testscene::RecordingListener listener;
+    scene.world.setContactListener(&listener);
+
+    scene.world.step(0.1f, 7, 0);
+
+    EXPECT_FALSE(scene.world.isLocked());
+    // Each impact reports the contact to the listener; unbounded, this step solved 360 750 of them.
+    EXPECT_LT(listener.added.size() + listener.persisted.size(), 100u);
+    EXPECT_TRUE(std::isfinite(spinner->sweep.angle) && std::isfinite(spinner->angularVelocity));
+    // Contacts cannot change the velocity of a body without mass, gravity can: it has made the whole step.
+    EXPECT_NEAR(spinner->sweep.center.x - start.x, 0.1f * 59.9871826f, 1e-4f);
+    EXPECT_NEAR(spinner->sweep.center.y - start.y, 0.1f * (60.0f - 0.1f * 10.0f), 1e-4f);
+    EXPECT_TRUE(worldrig::consistent(scene.world));
 }
 
 }  // namespace
