@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kinetra/common/ktConstants.h"
 #include "kinetra/dynamics/ktBody.h"
 
 namespace kinetra::detail {
@@ -83,6 +84,21 @@ bool isIllConditioned(const ktMat3x3& k) {
     }
     float det = a11 * a22 - k.col1.y * k.col2.x;
     return !floatSolvable(det, a11 * a22);
+}
+
+bool isPinIllConditioned(const ktMat3x3& k) {
+    // The ratio of the block's eigenvalues is about det / trace^2 when it is small.
+    float trace = k.col1.x + k.col2.y;
+    float det = k.col1.x * k.col2.y - k.col1.y * k.col2.x;
+    return 4.0f * det < floatConditionLimit * (trace * trace);
+}
+
+bool isPinImpulseStale(const ktMat3x3& k, const ktBody* body1, const ktVec2& r1, const ktBody* body2,
+                       const ktVec2& r2) {
+    auto sweep = [](const ktBody* b, const ktVec2& r) {
+        return std::fabs(b->sweep.angle - b->sweep.startAngle) * length(r);
+    };
+    return ktMax(sweep(body1, r1), sweep(body2, r2)) > maxLinearCorrection && isPinIllConditioned(k);
 }
 
 ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows& rows) {
