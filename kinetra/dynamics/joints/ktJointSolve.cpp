@@ -86,19 +86,14 @@ bool isIllConditioned(const ktMat3x3& k) {
     return !floatSolvable(det, a11 * a22);
 }
 
-bool isPinIllConditioned(const ktMat3x3& k) {
-    // The ratio of the block's eigenvalues is about det / trace^2 when it is small.
-    float trace = k.col1.x + k.col2.y;
-    float det = k.col1.x * k.col2.y - k.col1.y * k.col2.x;
-    return 4.0f * det < floatConditionLimit * (trace * trace);
-}
-
-bool isPinImpulseStale(const ktMat3x3& k, const ktBody* body1, const ktVec2& r1, const ktBody* body2,
-                       const ktVec2& r2) {
-    auto sweep = [](const ktBody* b, const ktVec2& r) {
-        return std::fabs(b->sweep.angle - b->sweep.startAngle) * length(r);
+bool isCarriedImpulseStale(const ktBody* body1, const ktVec2& r1, const ktBody* body2, const ktVec2& r2) {
+    const float linear = body1->inverseMass + body2->inverseMass;
+    auto stale = [linear](const ktBody* b, const ktVec2& r) {
+        float reach = lengthSquared(r);
+        bool longArm = b->inverseInertia * reach * floatConditionLimit > linear;
+        return longArm && std::fabs(b->sweep.angle - b->sweep.startAngle) * std::sqrt(reach) > maxLinearCorrection;
     };
-    return ktMax(sweep(body1, r1), sweep(body2, r2)) > maxLinearCorrection && isPinIllConditioned(k);
+    return stale(body1, r1) || stale(body2, r2);
 }
 
 ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows& rows) {
