@@ -203,30 +203,44 @@ TEST(LongArmHold, EveryHoldStaysAtRestThroughChangingStepLengths) {
     }
 }
 
-// A weld 150 m from its box, set to an angle 3 rad from where the box stands, swings the box round
-// its pivot by a large turn each step, while a stiff spring to the ground pulls the box against
-// the weld. The weld's impulse carried into the next step no longer fits its turned arm; warm
-// started, it kicked the box, the spring and the weld fought the kick with impulses ten times
-// larger each step, and the box left float's range within a few dozen steps.
-TEST(LongArmHold, TurningWeldAgainstASpringKeepsItsImpulsesBounded) {
-    Scene scene;
-    ktBody* b = placeBody(scene, {0.85f, 4.0f}, {-300.0f, 0.0f});
-    ktRevoluteJointDef weld = weldDef(scene.world.groundBody, b, {-150.0f, 0.0f});
-    weld.lowerAngle = weld.upperAngle = -3.0f;
-    ktJoint* pin = scene.world.createJoint(weld);
-    ktDistanceJointDef spring;
-    spring.initialize(b, scene.world.groundBody, {-300.0f, 1.8f}, {1.8f, 0.0f});
-    spring.length = 20.0f;
-    spring.frequencyHz = 27.5f;
-    spring.dampingRatio = 1.3f;
-    ktJoint* pull = scene.world.createJoint(spring);
-    constexpr float dt = 1.0f / 15.0f;
-    for (int s = 0; s < 120; ++s) {
-        scene.world.step(dt, 15, 8);
-        ASSERT_TRUE(std::isfinite(b->worldCenter().x) && std::isfinite(b->worldCenter().y)) << "step " << s;
-        // The spring pulls with at most its stiffness times the widest stretch the pivot allows.
-        ASSERT_LT(length(pull->getConstraintForce(1.0f / dt)), 1e8f) << "step " << s;
-        ASSERT_LT(length(pin->getConstraintForce(1.0f / dt)), 1e8f) << "step " << s;
+// A box held 150 m from its anchor at an angle 3 rad from where it stands (a weld by its limits,
+// a slide by its reference angle) is turned round by large steps, while a stiff spring to the
+// ground pulls it against the hold. The hold's impulse carried into the next step no longer fits
+// its turned arm; warm started, it kicked the box, and the weld and the spring fought the kick
+// with impulses ten times larger each step until the box left float's range.
+TEST(LongArmHold, TurningHoldAgainstASpringKeepsItsImpulsesBounded) {
+    const ktVec2 start(-300.0f, 0.0f), anchor(-150.0f, 0.0f);
+    const std::function<ktJoint*(Scene&, ktBody*)> holds[] = {
+        [&](Scene& scene, ktBody* b) {
+            ktRevoluteJointDef def = weldDef(scene.world.groundBody, b, anchor);
+            def.lowerAngle = def.upperAngle = -3.0f;
+            return scene.world.createJoint(def);
+        },
+        [&](Scene& scene, ktBody* b) {
+            ktPrismaticJointDef def = heldSlideDef(scene.world.groundBody, b, anchor, {0.0f, 1.0f});
+            def.referenceAngle = -3.0f;
+            return scene.world.createJoint(def);
+        },
+    };
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(::testing::Message() << "hold " << (&hold - holds));
+        Scene scene;
+        ktBody* b = placeBody(scene, {0.85f, 4.0f}, start);
+        ktJoint* held = hold(scene, b);
+        ktDistanceJointDef spring;
+        spring.initialize(b, scene.world.groundBody, start + ktVec2(0.0f, 1.8f), {1.8f, 0.0f});
+        spring.length = 20.0f;
+        spring.frequencyHz = 27.5f;
+        spring.dampingRatio = 1.3f;
+        ktJoint* pull = scene.world.createJoint(spring);
+        constexpr float dt = 1.0f / 15.0f;
+        for (int s = 0; s < 120; ++s) {
+            scene.world.step(dt, 15, 8);
+            ASSERT_TRUE(std::isfinite(b->worldCenter().x) && std::isfinite(b->worldCenter().y)) << "step " << s;
+            // The spring pulls with at most its stiffness times the widest stretch the hold allows.
+            ASSERT_LT(length(pull->getConstraintForce(1.0f / dt)), 1e8f) << "step " << s;
+            ASSERT_LT(length(held->getConstraintForce(1.0f / dt)), 1e8f) << "step " << s;
+        }
     }
 }
 
