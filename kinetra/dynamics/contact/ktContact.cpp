@@ -7,6 +7,7 @@
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/common/ktBlockPool.h"
 #include "kinetra/dynamics/ktBody.h"
+#include "kinetra/ktWorld.h"
 
 namespace {
 
@@ -53,10 +54,14 @@ void ktContact::update(ktContactListener* listener) {
     }
 
     // Continuous collision only treats contacts with a static body or a bullet.
+    const uint32_t oldFlags = flags;
     if (body1->isBullet() || body1->isStatic || body2->isStatic || body2->isBullet()) {
         flags &= ~slowFlag;
     } else {
         flags |= slowFlag;
+    }
+    if (((oldFlags ^ flags) & slowFlag) != 0) {
+        body1->world->continuousCandidates.reclassify(this);
     }
 }
 
