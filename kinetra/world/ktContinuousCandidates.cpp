@@ -10,13 +10,16 @@ bool linked(const ktContact* c) { return (c->flags & ktContact::candidateFlag) !
 
 }  // namespace
 
-void ktContinuousCandidates::reclassify(ktContact* c) {
+void ktContinuousCandidates::reclassify(ktContact* c, const ktContact* contactList) {
     if (wanted(c) == linked(c)) {
         return;
     }
     if (linked(c)) {
         remove(c);
         strayImpactMarks = strayImpactMarks || (c->flags & ktContact::toiFlag) != 0;
+        return;
+    }
+    if (c->prev == nullptr && c != contactList) {
         return;
     }
     // The nearest candidate before c in the contact list; contacts change class rarely, and a new

@@ -10,8 +10,8 @@ class ktContinuousCandidates {
 public:
     ktContact* first() const { return head; }
     // Links or unlinks c as its flags now say. A contact that joins takes its place among the others
-    // by its place in the contact list.
-    void reclassify(ktContact* c);
+    // by its place in contactList; one that is not in it (made outside the world) is left out.
+    void reclassify(ktContact* c, const ktContact* contactList);
     // For a contact being destroyed (or one leaving as reclassify decides).
     void remove(ktContact* c);
     // Whether a contact left the list still carrying an impact time of the running pass since the

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kinetra/world/ktImpactTime.h"
+#include "tests/engine/contact_rig.h"
 #include "tests/engine/test_scene.h"
 #include "tests/engine/world_rig.h"
 
@@ -84,6 +85,27 @@ TEST(ContinuousCandidates, FollowTheContactsAsTheyComeGoAndChangeClass) {
         }
         ASSERT_NE(scene.world.continuousCandidates.first(), nullptr);
     }
+}
+
+// Contacts made by hand are in no contact list: updating them must leave the world's candidates alone,
+// and bodies without a world have none to keep.
+TEST(ContinuousCandidates, LeaveOutContactsMadeOutsideTheWorld) {
+    contactrig::Rig alone(contactrig::ground, {{0.0f, 1.0f}, 1.0f, 1.0f});
+    alone.contact.flags |= ktContact::slowFlag;
+    alone.contact.update(nullptr);
+    EXPECT_EQ(alone.contact.flags & (ktContact::slowFlag | ktContact::candidateFlag), 0u);
+
+    testscene::Scene scene;
+    ktBody* ground = scene.body({0.0f, 0.0f});
+    ktShape* floor = testscene::addBox(ground, 5.0f, 0.5f, 0.0f);
+    ktBody* ball = worldrig::addBall(scene, {0.0f, 0.9f});
+    scene.world.step(1.0f / 60.0f, 10, 4);
+    ASSERT_NE(scene.world.continuousCandidates.first(), nullptr);
+    contactrig::HandContact byHand(floor, ball->shapeList);
+    byHand.flags |= ktContact::slowFlag;
+    byHand.update(nullptr);
+    EXPECT_EQ(byHand.flags & ktContact::candidateFlag, 0u);
+    EXPECT_TRUE(scene.world.continuousCandidates.matches(scene.world.contactList));
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ void ktContact::update(ktContactListener* listener) {
     } else {
         flags |= slowFlag;
     }
-    if (((oldFlags ^ flags) & slowFlag) != 0) {
-        body1->world->continuousCandidates.reclassify(this);
+    // Bodies made outside a world have no candidates to keep.
+    if (((oldFlags ^ flags) & slowFlag) != 0 && body1->world != nullptr) {
+        body1->world->continuousCandidates.reclassify(this, body1->world->contactList);
     }
 }
 

@@ -73,7 +73,7 @@ void* ktContactManager::pairAdded(void* proxyUserData1, void* proxyUserData2) {
     }
 
     kinetra::detail::pushFront(world->contactList, c);
-    world->continuousCandidates.reclassify(c);
+    world->continuousCandidates.reclassify(c, world->contactList);
 
     // The factory may have swapped the shapes.
     body1 = c->shape1->body;
