@@ -26,6 +26,16 @@ target_compile_options(kinetra PUBLIC ${kinetra_float_flags})
 # The fast solver's wide kernels: compiled for AVX2, called only where the processor has it.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/kinetra/dynamics/solver/ktBatchKernelsAvx2.cpp
                             PROPERTIES COMPILE_OPTIONS "-mavx2")
+# GCC 12 (at least) at -O1 and -O2 miscompiles the kernels' write-backs: induction-variable
+# optimisation addresses b.body1[lane + l] as MEM[0B + offset + iv * 4], the late pure/const
+# discovery takes that for a null dereference, ignores the rest of the block (the stores into the
+# slots), finds the function pure and its callers drop the calls. Without null-dereference reasoning
+# it sees the stores.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/kinetra/dynamics/solver/ktBatchKernelsAvx2.cpp
+                        ${PROJECT_SOURCE_DIR}/kinetra/dynamics/solver/ktBatchKernelsSse2.cpp
+                 APPEND PROPERTY COMPILE_OPTIONS "-fno-delete-null-pointer-checks")
+endif()
 # Its thread pool.
 find_package(Threads REQUIRED)
 target_link_libraries(kinetra PUBLIC Threads::Threads)

@@ -50,11 +50,15 @@ std::unique_ptr<ktWorld> fastWorld(const SceneLayout& layout, int threads, int p
     return world;
 }
 
-void comparePeerScenes(int runs, int allThreads) {
+void comparePeerScenes(int runs, int only, int allThreads) {
     const std::vector<PeerScene> scenes = peerScenes();
     std::printf("fast solver against Chipmunk2D\n%-22s %7s %4s %14s %14s %8s %8s\n", "scene", "threads", "run",
                 "kinetra us", "chipmunk us", "ratio", "median");
-    for (const PeerScene& scene : scenes) {
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        if (only >= 0 && static_cast<size_t>(only) != k) {
+            continue;
+        }
+        const PeerScene& scene = scenes[k];
         for (int threads : {1, allThreads}) {
             for (int run = 1; run <= runs; ++run) {
                 auto world = fastWorld(scene.layout, threads, maxProxies, maxPairs);
@@ -92,9 +96,13 @@ double fastMicrosPerStep(const SceneLayout& layout, int threads, int steps) {
     return compareWithChipmunk(*world, layout, steps).firstMicrosPerStep();
 }
 
-void compareFastSolver(int runs) {
+void compareFastSolver(int runs, int only, int threads) {
     const unsigned hardware = std::thread::hardware_concurrency();
-    const int allThreads = hardware == 0 ? 1 : static_cast<int>(hardware);
-    comparePeerScenes(runs, allThreads);
-    compareThreadsOnPile(runs, allThreads);
+    const int allThreads = threads > 0 ? threads : hardware == 0 ? 1 : static_cast<int>(hardware);
+    if (only < 3) {
+        comparePeerScenes(runs, only, allThreads);
+    }
+    if (only < 0 || only == 3) {
+        compareThreadsOnPile(runs, allThreads);
+    }
 }

@@ -71,7 +71,7 @@ bool writeScaling(const char* path) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scene 0|1|2] [--scaling FILE] [--fast]\n");
+    std::fprintf(stderr, "usage: kinetra_peer_bench [--runs N] [--scene 0|1|2] [--scaling FILE] [--fast [--threads N] [--scene 3]]\n");
     return 2;
 }
 
@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     int only = -1;
     const char* scalingPath = nullptr;
     bool fast = false;
+    int threads = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
             only = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--fast") == 0) {
             fast = true;
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            threads = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--scaling") == 0 && i + 1 < argc) {
             scalingPath = argv[++i];
         } else {
@@ -96,11 +99,12 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (runs < 1 || only < -1 || only > 2) {
+    // With --fast, scene 3 is the 10 000-body pile.
+    if (runs < 1 || only < -1 || only > (fast ? 3 : 2) || threads < 0) {
         return usage();
     }
     if (fast) {
-        compareFastSolver(runs);
+        compareFastSolver(runs, only, threads);
         return 0;
     }
     compareScenes(runs, only);

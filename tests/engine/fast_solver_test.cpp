@@ -176,7 +176,8 @@ TEST(ConstraintColouring, NoColourSharesAMovingBodyAndOrderIsKept) {
     EXPECT_EQ(seen.size(), a.size());
 }
 
-// The same scene gives the same bits whatever the thread count and the instruction set.
+// The same scene gives the same bits whatever the thread count and the instruction set. Every
+// colour is spread, so the threads share batches even in a scene this small.
 TEST(FastSolver, ResultsDoNotDependOnThreadsOrKernels) {
     struct Run {
         int threads;
@@ -185,6 +186,7 @@ TEST(FastSolver, ResultsDoNotDependOnThreadsOrKernels) {
     std::vector<uint64_t> hashes;
     for (const Run& run : {Run{1, false}, Run{2, false}, Run{8, false}, Run{1, true}, Run{8, true}}) {
         ktFastSolver::preferPortableKernels(run.portable);
+        ktFastSolver::shareEveryColour(true);
         Pile p = pile(600, true);
         p.world->setSolver(ktSolverMode::fast, run.threads);
         for (int step = 0; step < 100; ++step) {
@@ -193,6 +195,7 @@ TEST(FastSolver, ResultsDoNotDependOnThreadsOrKernels) {
         hashes.push_back(hashBodies(p.bodies));
     }
     ktFastSolver::preferPortableKernels(false);
+    ktFastSolver::shareEveryColour(false);
     for (size_t k = 1; k < hashes.size(); ++k) {
         EXPECT_EQ(hashes[k], hashes[0]) << "run " << k;
     }

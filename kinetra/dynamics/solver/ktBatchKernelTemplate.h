@@ -1,9 +1,12 @@
 #pragma once
 
 // The passes written once over a lane type V (V::width floats): arithmetic, max/min with the scalar
-// ktMax/ktMin semantics, comparisons giving masks, and select. Included only by the files that
-// instantiate it for one instruction set. Every operation is per lane and without contraction, so
-// each lane computes what a scalar loop would, whichever width runs it.
+// ktMax/ktMin semantics, comparisons giving masks, select, and loads and stores of four-float rows
+// through a transpose. Included only by the files that instantiate it for one instruction set. Every
+// operation is per lane and without contraction, so each lane computes what a scalar loop would,
+// whichever width runs it.
+
+#include <cstddef>
 
 #include "kinetra/common/ktConstants.h"
 #include "kinetra/dynamics/solver/ktContactBatch.h"
@@ -15,18 +18,29 @@ struct Velocities {
     V vx1, vy1, w1, vx2, vy2, w2;
 };
 
+// Each slot is four floats (or two groups of four) at an aligned address, so a body's values come
+// and go as one vector each, turned into lanes by a transpose instead of a float at a time.
+static_assert(sizeof(ktSlotVelocity) == 4 * sizeof(float) && alignof(ktSlotVelocity) == 16);
+static_assert(offsetof(ktSlotPosition, s) == 4 * sizeof(float) && alignof(ktSlotPosition) == 32);
 template <class V>
 void gatherBodies(const ktSlotVelocity* slots, const int* ids, V& vx, V& vy, V& w) {
-    alignas(32) float values[3][V::width];
+    const float* rows[V::width];
     for (int l = 0; l < V::width; ++l) {
-        const ktSlotVelocity& s = slots[ids[l]];
-        values[0][l] = s.vx;
-        values[1][l] = s.vy;
-        values[2][l] = s.w;
+        rows[l] = &slots[ids[l]].vx;
     }
-    vx = V::load(values[0]);
-    vy = V::load(values[1]);
-    w = V::load(values[2]);
+    V unused;
+    V::loadTransposed(rows, vx, vy, w, unused);
+}
+
+// Lanes whose writes flag is clear are left alone: their body is static (shared by other lanes and
+// threads) or the lane is padding.
+template <class V>
+void scatterBodies(const V& vx, const V& vy, const V& w, const int* ids, const uint8_t* writes, ktSlotVelocity* slots) {
+    float* rows[V::width];
+    for (int l = 0; l < V::width; ++l) {
+        rows[l] = writes[l] != 0 ? &slots[ids[l]].vx : nullptr;
+    }
+    V::storeTransposed(vx, vy, w, V(0.0f), rows);
 }
 
 template <class V>
@@ -37,31 +51,10 @@ Velocities<V> gather(const ktContactBatch& b, int lane, const ktSlotVelocity* sl
     return v;
 }
 
-// Kept out of interprocedural analysis: GCC 12 at -O1 and above dropped calls to it as if its stores
-// into the slots were dead.
 template <class V>
-__attribute__((noipa)) void scatter(const ktContactBatch& b, int lane, const Velocities<V>& v, ktSlotVelocity* slots) {
-    alignas(32) float out[6][V::width];
-    v.vx1.store(out[0]);
-    v.vy1.store(out[1]);
-    v.w1.store(out[2]);
-    v.vx2.store(out[3]);
-    v.vy2.store(out[4]);
-    v.w2.store(out[5]);
-    for (int l = 0; l < V::width; ++l) {
-        if (b.writes1[lane + l] != 0) {
-            ktSlotVelocity& s = slots[b.body1[lane + l]];
-            s.vx = out[0][l];
-            s.vy = out[1][l];
-            s.w = out[2][l];
-        }
-        if (b.writes2[lane + l] != 0) {
-            ktSlotVelocity& s = slots[b.body2[lane + l]];
-            s.vx = out[3][l];
-            s.vy = out[4][l];
-            s.w = out[5][l];
-        }
-    }
+void scatter(const ktContactBatch& b, int lane, const Velocities<V>& v, ktSlotVelocity* slots) {
+    scatterBodies(v.vx1, v.vy1, v.w1, b.body1 + lane, b.writes1 + lane, slots);
+    scatterBodies(v.vx2, v.vy2, v.w2, b.body2 + lane, b.writes2 + lane, slots);
 }
 
 // The batch's per-lane constants for one half (or all) of its lanes.
@@ -89,6 +82,17 @@ void relativeVelocity(const Velocities<V>& v, const Arms<V>& a, V& dvx, V& dvy) 
     dvy = v.vy2 + v.w2 * a.r2x - v.vy1 - v.w1 * a.r1x;
 }
 
+// The points the batch's lanes use: the second only where some lane holds a two-point manifold.
+// Decided for the whole batch, never per vector, so every instruction set skips the same work.
+template <class V>
+int pointsUsed(const ktContactBatch& b) {
+    uint32_t any = 0;
+    for (int l = 0; l < batchWidth; ++l) {
+        any |= b.points[1].active[l];
+    }
+    return any != 0 ? 2 : 1;
+}
+
 template <class V>
 void applyImpulse(Velocities<V>& v, const Common<V>& c, const Arms<V>& a, V px, V py) {
     v.vx1 = v.vx1 - c.m1 * px;
@@ -103,12 +107,14 @@ template <class V>
 void warmStart(ktContactBatch* batches, int first, int last, ktSlotVelocity* slots) {
     for (int k = first; k < last; ++k) {
         ktContactBatch& b = batches[k];
+        const int used = pointsUsed<V>(b);
         for (int lane = 0; lane < batchWidth; lane += V::width) {
             const Common<V> c(b, lane);
             Velocities<V> v = gather<V>(b, lane, slots);
             const V tx = c.ny;
             const V ty = -c.nx;
-            for (const ktBatchPoint& p : b.points) {
+            for (int j = 0; j < used; ++j) {
+                const ktBatchPoint& p = b.points[j];
                 const Arms<V> a(p, lane);
                 const V active = V::loadMask(p.active + lane);
                 const V normalImpulse = V::load(p.normalImpulse + lane);
@@ -203,6 +209,7 @@ template <class V>
 void solveVelocity(ktContactBatch* batches, int first, int last, ktSlotVelocity* slots) {
     for (int k = first; k < last; ++k) {
         ktContactBatch& b = batches[k];
+        const int used = pointsUsed<V>(b);
         for (int lane = 0; lane < batchWidth; lane += V::width) {
             const Common<V> c(b, lane);
             const Velocities<V> in = gather<V>(b, lane, slots);
@@ -237,7 +244,8 @@ void solveVelocity(ktContactBatch* batches, int first, int last, ktSlotVelocity*
             const V friction = V::load(b.friction + lane);
             const V tx = c.ny;
             const V ty = -c.nx;
-            for (ktBatchPoint& p : b.points) {
+            for (int j = 0; j < used; ++j) {
+                ktBatchPoint& p = b.points[j];
                 const Arms<V> a(p, lane);
                 const V active = V::loadMask(p.active + lane);
                 const V maxFriction = friction * V::load(p.normalImpulse + lane);
@@ -268,37 +276,30 @@ struct Poses {
 
 template <class V>
 Poses<V> gatherPoses(const ktSlotPosition* slots, const int* ids) {
-    alignas(32) float values[5][V::width];
+    const float* first[V::width];
+    const float* second[V::width];
     for (int l = 0; l < V::width; ++l) {
-        const ktSlotPosition& p = slots[ids[l]];
-        values[0][l] = p.cx;
-        values[1][l] = p.cy;
-        values[2][l] = p.angle;
-        values[3][l] = p.c;
-        values[4][l] = p.s;
+        first[l] = &slots[ids[l]].cx;
+        second[l] = &slots[ids[l]].s;
     }
-    return {V::load(values[0]), V::load(values[1]), V::load(values[2]), V::load(values[3]), V::load(values[4])};
+    Poses<V> p;
+    V unused;
+    V::loadTransposed(first, p.cx, p.cy, p.angle, p.c);
+    V::loadTransposed(second, p.s, unused, unused, unused);
+    return p;
 }
 
-// Out of interprocedural analysis for the same reason as scatter.
 template <class V>
-__attribute__((noipa)) void scatterPoses(const Poses<V>& p, const int* ids, const uint8_t* writes, ktSlotPosition* slots) {
-    alignas(32) float values[5][V::width];
-    p.cx.store(values[0]);
-    p.cy.store(values[1]);
-    p.angle.store(values[2]);
-    p.c.store(values[3]);
-    p.s.store(values[4]);
+void scatterPoses(const Poses<V>& p, const int* ids, const uint8_t* writes, ktSlotPosition* slots) {
+    float* first[V::width];
+    float* second[V::width];
     for (int l = 0; l < V::width; ++l) {
-        if (writes[l] != 0) {
-            ktSlotPosition& out = slots[ids[l]];
-            out.cx = values[0][l];
-            out.cy = values[1][l];
-            out.angle = values[2][l];
-            out.c = values[3][l];
-            out.s = values[4][l];
-        }
+        first[l] = writes[l] != 0 ? &slots[ids[l]].cx : nullptr;
+        second[l] = writes[l] != 0 ? &slots[ids[l]].s : nullptr;
     }
+    V::storeTransposed(p.cx, p.cy, p.angle, p.c, first);
+    const V zero(0.0f);
+    V::storeTransposed(p.s, zero, zero, zero, second);
 }
 
 // Turns the cosine and sine by a small angle change. Series to the seventh order: the corrections of
@@ -321,13 +322,15 @@ float solvePosition(ktContactBatch* batches, int first, int last, ktSlotPosition
     const V zero(0.0f);
     for (int k = first; k < last; ++k) {
         ktContactBatch& b = batches[k];
+        const int used = pointsUsed<V>(b);
         for (int lane = 0; lane < batchWidth; lane += V::width) {
             const V nx = V::load(b.nx + lane), ny = V::load(b.ny + lane);
             const V e1 = V::load(b.e1 + lane), f1 = V::load(b.f1 + lane);
             const V e2 = V::load(b.e2 + lane), f2 = V::load(b.f2 + lane);
             Poses<V> p1 = gatherPoses<V>(slots, b.body1 + lane);
             Poses<V> p2 = gatherPoses<V>(slots, b.body2 + lane);
-            for (const ktBatchPoint& p : b.points) {
+            for (int j = 0; j < used; ++j) {
+                const ktBatchPoint& p = b.points[j];
                 const V active = V::loadMask(p.active + lane);
                 const V l1x = V::load(p.arm1x + lane), l1y = V::load(p.arm1y + lane);
                 const V l2x = V::load(p.arm2x + lane), l2y = V::load(p.arm2y + lane);

@@ -18,6 +18,24 @@ struct F4 {
     static F4 load(const float* p) { return _mm_load_ps(p); }
     static F4 loadMask(const uint32_t* p) { return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p))); }
     void store(float* p) const { _mm_store_ps(p, v); }
+    // Four rows of four aligned floats to one vector per column, and back; a null row is not written.
+    static void loadTransposed(const float* const* rows, F4& a, F4& b, F4& c, F4& d) {
+        __m128 r0 = _mm_load_ps(rows[0]), r1 = _mm_load_ps(rows[1]), r2 = _mm_load_ps(rows[2]), r3 = _mm_load_ps(rows[3]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        a = r0;
+        b = r1;
+        c = r2;
+        d = r3;
+    }
+    static void storeTransposed(F4 a, F4 b, F4 c, F4 d, float* const* rows) {
+        _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
+        const __m128 out[4] = {a.v, b.v, c.v, d.v};
+        for (int l = 0; l < width; ++l) {
+            if (rows[l] != nullptr) {
+                _mm_store_ps(rows[l], out[l]);
+            }
+        }
+    }
     static F4 select(F4 mask, F4 a, F4 b) { return _mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v)); }
     bool anyLane() const { return _mm_movemask_ps(v) != 0; }
     float minLane() const {

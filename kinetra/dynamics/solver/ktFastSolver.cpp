@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t allLanes = 0xffffffffu;
 
 std::atomic<bool> portableKernelsPreferred{false};
+std::atomic<bool> everyColourShared{false};
 
 template <typename T>
 void ensureSize(std::vector<T>& storage, size_t size) {
@@ -23,9 +24,13 @@ void ensureSize(std::vector<T>& storage, size_t size) {
     }
 }
 
-// Batches per chunk handed to one thread: enough to pay for the hand-over, few enough to share. A
-// colour of no more than this runs on the calling thread alone.
-int grainFor(int batchCount, int threads) { return std::max(8, batchCount / (4 * threads)); }
+// Batches per chunk handed to one thread: enough to pay for the hand-over (a batch of the velocity
+// pass takes about a tenth of a microsecond; handing a chunk over and moving its bodies' slots between
+// cores costs a few microseconds, more when the machine is busy), few enough to share. A colour of no
+// more than this runs on the calling thread alone, so small islands never wait for other threads.
+constexpr int minimumGrain = 64;
+
+int grainFor(int batchCount, int threads, int smallest) { return std::max(smallest, batchCount / (4 * threads)); }
 
 void packPoint(ktBatchPoint& out, int lane, const ktContactConstraintPoint& p, const ktBody& b1, const ktBody& b2,
                const ktTimeStep& step) {
@@ -86,7 +91,8 @@ void packLane(ktContactBatch& out, int lane, const ktContactConstraint& c, const
 }  // namespace
 
 ktFastSolver::ktFastSolver()
-    : kernels(portableKernelsPreferred.load() ? &sse2BatchKernels() : &bestBatchKernels()) {
+    : kernels(portableKernelsPreferred.load() ? &sse2BatchKernels() : &bestBatchKernels()),
+      smallestGrain(everyColourShared.load() ? 1 : minimumGrain) {
     setThreadCount(0);
 }
 
@@ -105,6 +111,8 @@ void ktFastSolver::setThreadCount(int threads) {
 int ktFastSolver::threadCount() const { return pool->threadCount(); }
 
 void ktFastSolver::preferPortableKernels(bool flag) { portableKernelsPreferred.store(flag); }
+
+void ktFastSolver::shareEveryColour(bool flag) { everyColourShared.store(flag); }
 
 void ktFastSolver::pack(ktIsland& island, const ktTimeStep& step) {
     const ktContactSolver& solver = *island.contactSolver;
@@ -228,7 +236,7 @@ void ktFastSolver::forEachColour(Pass& pass) {
         const int first = colourBatches[c];
         const int count = colourBatches[c + 1] - first;
         auto run = [&](int begin, int end, int thread) { pass(first + begin, first + end, thread); };
-        pool->parallelFor(count, grainFor(count, threads), run);
+        pool->parallelFor(count, grainFor(count, threads, smallestGrain), run);
     }
 }
 

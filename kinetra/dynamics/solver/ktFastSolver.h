@@ -30,6 +30,9 @@ public:
     // For tests: solvers created afterwards use the portable kernels instead of the best the
     // processor offers.
     static void preferPortableKernels(bool flag);
+    // For tests: solvers created afterwards spread every colour of more than one batch over the
+    // threads, however little work it holds.
+    static void shareEveryColour(bool flag);
 
 private:
     void pack(ktIsland& island, const ktTimeStep& step);
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<ktThreadPool> pool;
     int requestedThreads = 0;
     const ktBatchKernels* kernels = nullptr;
+    int smallestGrain = 1;
     ktConstraintColouring colouring;
     std::vector<int> bodies1, bodies2;
     std::vector<ktContactBatch> batches;

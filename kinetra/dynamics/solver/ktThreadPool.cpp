@@ -4,9 +4,10 @@
 
 namespace {
 
-// Roughly a millisecond of polling before a worker sleeps: the passes of one step follow
-// each other far faster than a sleeping thread wakes.
-constexpr int spinsBeforeSleep = 20000;
+// Roughly a tenth of a millisecond of polling before a worker sleeps: long enough to span the gaps
+// between the passes of one step, short enough not to take a busy machine's cores from the stepping
+// thread between steps.
+constexpr int spinsBeforeSleep = 2000;
 
 int resolvedCount(int threadCount) {
     if (threadCount > 0) {
