@@ -75,7 +75,7 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
 void ktWorld::solve(const ktTimeStep& step) {
     prepareIsland(contactCount, jointCount);
     island->useSolver(solverMode, solverThreads);
-    clearMarks(ktContact::islandFlag);
+    beginMarking();
 
     const uint32_t notSeeds = ktBody::islandFlag | ktBody::sleepFlag | ktBody::frozenFlag;
     for (ktBody* seed = bodyList; seed != nullptr; seed = seed->next) {
@@ -88,6 +88,7 @@ void ktWorld::solve(const ktTimeStep& step) {
         buildIsland(false, 0.0f);
 
         island->solve(step, gravity, allowSleep);
+        clearIslandLinkMarks();
         for (int k = 0; k < island->bodyCount; ++k) {
             ktBody* b = island->bodies[static_cast<size_t>(k)];
             if (b->isStatic) {
@@ -97,6 +98,7 @@ void ktWorld::solve(const ktTimeStep& step) {
     }
 
     for (ktBody* b = bodyList; b != nullptr; b = b->next) {
+        b->flags &= ~static_cast<uint32_t>(ktBody::islandFlag);
         if (b->isStatic) {
             continue;
         }
@@ -115,11 +117,12 @@ void ktWorld::solve(const ktTimeStep& step) {
     }
 
     broadPhase->commit();
+    endMarking();
 }
 
 void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
     prepareIsland(maxToiContactsPerIsland, maxToiJointsPerIsland);
-    clearMarks(ktContact::islandFlag | ktContact::toiFlag);
+    beginMarking();
     for (ktBody* b = bodyList; b != nullptr; b = b->next) {
         b->sweep.startTime = 0.0f;
     }
@@ -128,10 +131,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
     for (int events = 0;; ++events) {
         ktContact* minContact = nullptr;
         float minToi = 1.0f;
-        for (ktContact* c = contactList; c != nullptr; c = c->next) {
-            if ((c->flags & (ktContact::nonSolidFlag | ktContact::slowFlag)) != 0) {
-                continue;
-            }
+        for (ktContact* c = continuousCandidates.first(); c != nullptr; c = c->nextCandidate) {
             float toi = 1.0f;
             if ((c->flags & ktContact::toiFlag) != 0) {
                 toi = c->toi;
@@ -188,13 +188,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
         island->solveTimeOfImpact(subStep);
 
         // Marks of the island's contacts are cleared first: a body frozen below destroys its contacts.
-        for (int k = 0; k < island->contactCount; ++k) {
-            island->contacts[static_cast<size_t>(k)]->flags &=
-                ~static_cast<uint32_t>(ktContact::islandFlag | ktContact::toiFlag);
-        }
-        for (int k = 0; k < island->jointCount; ++k) {
-            island->joints[static_cast<size_t>(k)]->islandFlag = false;
-        }
+        clearIslandLinkMarks();
         for (int k = 0; k < island->bodyCount; ++k) {
             ktBody* b = island->bodies[static_cast<size_t>(k)];
             b->flags &= ~static_cast<uint32_t>(ktBody::islandFlag);
@@ -210,5 +204,13 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
             }
         }
         broadPhase->commit();
+    }
+
+    for (ktContact* c = continuousCandidates.first(); c != nullptr; c = c->nextCandidate) {
+        c->flags &= ~static_cast<uint32_t>(ktContact::toiFlag);
+    }
+    // Only candidates take impact times; one that stopped being a candidate meanwhile kept its mark.
+    if (!continuousCandidates.takeStrayImpactMarks()) {
+        endMarking();
     }
 }

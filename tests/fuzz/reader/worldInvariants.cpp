@@ -250,6 +250,9 @@ std::string brokenStructure(ktWorld& world) {
             return broken;
         }
     }
+    if (!world.continuousCandidates.matches(world.contactList)) {
+        return "the continuous candidates are not the solid, not slow contacts in contact-list order";
+    }
     if (contactEdges.size() != 2 * contacts.size()) {
         return "not every contact is linked into both bodies' edge lists";
     }
