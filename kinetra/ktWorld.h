@@ -8,6 +8,7 @@
 #include "kinetra/collision/ktCollision.h"
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/solver/ktSolverMode.h"
+#include "kinetra/world/ktContinuousCandidates.h"
 #include "kinetra/world/ktFluidContactMap.h"
 #include "kinetra/world/ktGuardedContactListener.h"
 
@@ -99,6 +100,7 @@ public:
     std::unique_ptr<ktBroadPhase> broadPhase;
     ktContact* contactList = nullptr;
     int contactCount = 0;
+    ktContinuousCandidates continuousCandidates;
     std::unique_ptr<ktSPHSimulation> fluidSimulation;
     // Contacts between a particle and a rigid shape, keyed by their hashKey; the contact manager owns them.
     ktFluidContactMap fluidContacts;
@@ -131,7 +133,12 @@ private:
     void refilterFewerShapes(ktBody* body1, ktBody* body2);
     // Readies the reused island and body storage for one solve call.
     void prepareIsland(int contactCapacity, int jointCapacity);
-    void clearMarks(uint32_t contactMarks);
+    // Island and impact marks are left clear by every solve call that finishes; one that threw leaves
+    // them for the next call to clear everywhere.
+    void beginMarking();
+    void endMarking() { marksClear = true; }
+    // Clears the marks of the island's contacts and joints, which no later island can reach.
+    void clearIslandLinkMarks();
     // Grows the island from islandBodies[0] (the seed); a stack for the regular solve, a queue for the
     // continuous step, which also brings every body it reaches to the impact time.
     void buildIsland(bool timeOfImpact, float toi);
@@ -147,6 +154,7 @@ private:
     // Kept across steps so that stepping does not allocate once the world has reached its size.
     std::unique_ptr<ktIsland> island;
     std::vector<ktBody*> islandBodies;
+    bool marksClear = false;
     // Joints created while stepping refilter their bodies' shapes when the step ends: destroying
     // contacts in the middle of a step would pull them from under the solver.
     std::vector<ktJoint*> pendingRefilters;

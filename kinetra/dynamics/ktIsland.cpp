@@ -101,14 +101,18 @@ void ktIsland::solve(const ktTimeStep& step, ktVec2 gravity, bool allowSleep) {
         }
     }
 
-    buildContactSolver(step);
-    if (solverMode == ktSolverMode::fast) {
-        fastSolver->solve(*this, step);
+    if (contactCount == 0 && jointCount == 0) {
+        // A lone body (the common island of a scattered scene): the passes would have nothing to do.
+        integratePositions(step.dt);
     } else {
-        solveSequentially(step);
+        buildContactSolver(step);
+        if (solverMode == ktSolverMode::fast) {
+            fastSolver->solve(*this, step);
+        } else {
+            solveSequentially(step);
+        }
+        report(contactSolver->constraints);
     }
-
-    report(contactSolver->constraints);
 
     if (allowSleep) {
         updateSleep(step.dt);

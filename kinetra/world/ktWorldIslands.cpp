@@ -66,14 +66,27 @@ void ktWorld::prepareIsland(int contactCapacity, int jointCapacity) {
     islandBodies.resize(static_cast<size_t>(bodyCount));
 }
 
-void ktWorld::clearMarks(uint32_t contactMarks) {
-    for (ktBody* b = bodyList; b != nullptr; b = b->next) {
-        b->flags &= ~static_cast<uint32_t>(ktBody::islandFlag);
+void ktWorld::beginMarking() {
+    if (!marksClear) {
+        for (ktBody* b = bodyList; b != nullptr; b = b->next) {
+            b->flags &= ~static_cast<uint32_t>(ktBody::islandFlag);
+        }
+        for (ktContact* c = contactList; c != nullptr; c = c->next) {
+            c->flags &= ~static_cast<uint32_t>(ktContact::islandFlag | ktContact::toiFlag);
+        }
+        for (ktJoint* j = jointList; j != nullptr; j = j->next) {
+            j->islandFlag = false;
+        }
     }
-    for (ktContact* c = contactList; c != nullptr; c = c->next) {
-        c->flags &= ~contactMarks;
+    marksClear = false;
+}
+
+void ktWorld::clearIslandLinkMarks() {
+    for (int k = 0; k < island->contactCount; ++k) {
+        island->contacts[static_cast<size_t>(k)]->flags &=
+            ~static_cast<uint32_t>(ktContact::islandFlag | ktContact::toiFlag);
     }
-    for (ktJoint* j = jointList; j != nullptr; j = j->next) {
-        j->islandFlag = false;
+    for (int k = 0; k < island->jointCount; ++k) {
+        island->joints[static_cast<size_t>(k)]->islandFlag = false;
     }
 }

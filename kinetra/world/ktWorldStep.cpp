@@ -22,6 +22,12 @@ namespace {
 
 bool staticOrAsleep(const ktBody* body) { return body->isStatic || body->isSleeping(); }
 
+// A contact the sub-step cannot resolve (a body of zero mass but some inertia driven into a static
+// one only spins faster) is chosen again and again, each time a little later, and the pass would
+// practically never end. Sound steps need one or two events per contact; past this many the rest of
+// the step is left to the regular solve, as for impacts beyond the end of the step.
+constexpr int maxImpactEventsPerContact = 32;
+
 // Holds the world locked for one step and unlocks it however the step ends, so that a step that
 // throws (a full pair pool, a throwing listener) leaves a world that takes changes and steps again.
 class StepLock {
@@ -69,7 +75,7 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
 void ktWorld::solve(const ktTimeStep& step) {
     prepareIsland(contactCount, jointCount);
     island->useSolver(solverMode, solverThreads);
-    clearMarks(ktContact::islandFlag);
+    beginMarking();
 
     const uint32_t notSeeds = ktBody::islandFlag | ktBody::sleepFlag | ktBody::frozenFlag;
     for (ktBody* seed = bodyList; seed != nullptr; seed = seed->next) {
@@ -82,6 +88,7 @@ void ktWorld::solve(const ktTimeStep& step) {
         buildIsland(false, 0.0f);
 
         island->solve(step, gravity, allowSleep);
+        clearIslandLinkMarks();
         for (int k = 0; k < island->bodyCount; ++k) {
             ktBody* b = island->bodies[static_cast<size_t>(k)];
             if (b->isStatic) {
@@ -91,6 +98,7 @@ void ktWorld::solve(const ktTimeStep& step) {
     }
 
     for (ktBody* b = bodyList; b != nullptr; b = b->next) {
+        b->flags &= ~static_cast<uint32_t>(ktBody::islandFlag);
         if (b->isStatic) {
             continue;
         }
@@ -109,23 +117,21 @@ void ktWorld::solve(const ktTimeStep& step) {
     }
 
     broadPhase->commit();
+    endMarking();
 }
 
 void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
     prepareIsland(maxToiContactsPerIsland, maxToiJointsPerIsland);
-    clearMarks(ktContact::islandFlag | ktContact::toiFlag);
+    beginMarking();
     for (ktBody* b = bodyList; b != nullptr; b = b->next) {
         b->sweep.startTime = 0.0f;
     }
 
     const float completeToi = 1.0f - 100.0f * floatEpsilon;
-    for (;;) {
+    for (int events = 0;; ++events) {
         ktContact* minContact = nullptr;
         float minToi = 1.0f;
-        for (ktContact* c = contactList; c != nullptr; c = c->next) {
-            if ((c->flags & (ktContact::nonSolidFlag | ktContact::slowFlag)) != 0) {
-                continue;
-            }
+        for (ktContact* c = continuousCandidates.first(); c != nullptr; c = c->nextCandidate) {
             float toi = 1.0f;
             if ((c->flags & ktContact::toiFlag) != 0) {
                 toi = c->toi;
@@ -152,7 +158,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
                 minToi = toi;
             }
         }
-        if (minContact == nullptr || minToi > completeToi) {
+        if (minContact == nullptr || minToi > completeToi || events >= maxImpactEventsPerContact * contactCount) {
             break;
         }
 
@@ -182,13 +188,7 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
         island->solveTimeOfImpact(subStep);
 
         // Marks of the island's contacts are cleared first: a body frozen below destroys its contacts.
-        for (int k = 0; k < island->contactCount; ++k) {
-            island->contacts[static_cast<size_t>(k)]->flags &=
-                ~static_cast<uint32_t>(ktContact::islandFlag | ktContact::toiFlag);
-        }
-        for (int k = 0; k < island->jointCount; ++k) {
-            island->joints[static_cast<size_t>(k)]->islandFlag = false;
-        }
+        clearIslandLinkMarks();
         for (int k = 0; k < island->bodyCount; ++k) {
             ktBody* b = island->bodies[static_cast<size_t>(k)];
             b->flags &= ~static_cast<uint32_t>(ktBody::islandFlag);
@@ -204,5 +204,13 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
             }
         }
         broadPhase->commit();
+    }
+
+    for (ktContact* c = continuousCandidates.first(); c != nullptr; c = c->nextCandidate) {
+        c->flags &= ~static_cast<uint32_t>(ktContact::toiFlag);
+    }
+    // Only candidates take impact times; one that stopped being a candidate meanwhile kept its mark.
+    if (!continuousCandidates.takeStrayImpactMarks()) {
+        endMarking();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
 #include "kinetra/dynamics/joints/ktGearJoint.h"
+#include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/joints/ktLineJoint.h"
 #include "kinetra/dynamics/joints/ktPrismaticJoint.h"
 #include "kinetra/dynamics/joints/ktRevoluteJoint.h"
@@ -333,6 +334,29 @@ TEST_P(GearJointPositionPass, RemovesTheErrorAndAlwaysReportsSuccess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, GearJointPositionPass, ::testing::Values(0.0f, 0.01f, -0.3f, 2.0f));
+
+// A slider 50 m out of gear with its wheel asks for a turn of tens of radians, which other joints
+// on the wheel, linearised about its pose, cannot follow: a pass turns the wheel by at most
+// maxPassTurn along the same correction, and the passes still close the gap.
+TEST(GearJointPositionPass, TurnsAWheelGearedToASliderByBoundedSteps) {
+    GearTrain train({Kind::revolute, 1.0f}, {Kind::prismatic, 1.0f}, 1.0f);
+    const float constant = train.geared();
+    ktBody* slider = train.joint2->getBody2();
+    slider->sweep.center += 50.0f * train.worldAxis2();
+    slider->updateTransform();
+    train.gear->prepareConstraints(stepRecord(false));
+    ktBody* wheel = train.joint1->getBody2();
+    float gap = std::fabs(train.geared() - constant);
+    for (int pass = 0; pass < 400 && gap > 1e-3f; ++pass) {
+        const float before = wheel->angle();
+        train.gear->solvePositionPass(contactBaumgarte);
+        ASSERT_LE(std::fabs(wheel->angle() - before), kinetra::detail::maxPassTurn * 1.0001f) << "pass " << pass;
+        const float now = std::fabs(train.geared() - constant);
+        ASSERT_LT(now, gap) << "pass " << pass;
+        gap = now;
+    }
+    EXPECT_LT(gap, 1e-3f);
+}
 
 // Sliders held off their centres also turn under the correction, which moves their anchors a little
 // off the straight push; one pass still removes nearly all of the error.

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "kinetra/dynamics/joints/ktDistanceJoint.h"
 #include "kinetra/dynamics/joints/ktGearJoint.h"
 #include "kinetra/dynamics/joints/ktLineJoint.h"
 #include "kinetra/dynamics/joints/ktPrismaticJoint.h"
@@ -198,6 +199,47 @@ TEST(LongArmHold, EveryHoldStaysAtRestThroughChangingStepLengths) {
             Scene scene({0.0f, -g});
             ktBody* b = placeBody(scene, box, {0.0f, 0.0f});
             expectAtRest(scene, hold.hold(scene, b, 500.0f * direction(k)), {1e-3f, 1e-3f}, steps);
+        }
+    }
+}
+
+// A box held 150 m from its anchor at an angle 3 rad from where it stands (a weld by its limits,
+// a slide by its reference angle) is turned round by large steps, while a stiff spring to the
+// ground pulls it against the hold. The hold's impulse carried into the next step no longer fits
+// its turned arm; warm started, it kicked the box, and the weld and the spring fought the kick
+// with impulses ten times larger each step until the box left float's range.
+TEST(LongArmHold, TurningHoldAgainstASpringKeepsItsImpulsesBounded) {
+    const ktVec2 start(-300.0f, 0.0f), anchor(-150.0f, 0.0f);
+    const std::function<ktJoint*(Scene&, ktBody*)> holds[] = {
+        [&](Scene& scene, ktBody* b) {
+            ktRevoluteJointDef def = weldDef(scene.world.groundBody, b, anchor);
+            def.lowerAngle = def.upperAngle = -3.0f;
+            return scene.world.createJoint(def);
+        },
+        [&](Scene& scene, ktBody* b) {
+            ktPrismaticJointDef def = heldSlideDef(scene.world.groundBody, b, anchor, {0.0f, 1.0f});
+            def.referenceAngle = -3.0f;
+            return scene.world.createJoint(def);
+        },
+    };
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(::testing::Message() << "hold " << (&hold - holds));
+        Scene scene;
+        ktBody* b = placeBody(scene, {0.85f, 4.0f}, start);
+        ktJoint* held = hold(scene, b);
+        ktDistanceJointDef spring;
+        spring.initialize(b, scene.world.groundBody, start + ktVec2(0.0f, 1.8f), {1.8f, 0.0f});
+        spring.length = 20.0f;
+        spring.frequencyHz = 27.5f;
+        spring.dampingRatio = 1.3f;
+        ktJoint* pull = scene.world.createJoint(spring);
+        constexpr float dt = 1.0f / 15.0f;
+        for (int s = 0; s < 120; ++s) {
+            scene.world.step(dt, 15, 8);
+            ASSERT_TRUE(std::isfinite(b->worldCenter().x) && std::isfinite(b->worldCenter().y)) << "step " << s;
+            // The spring pulls with at most its stiffness times the widest stretch the hold allows.
+            ASSERT_LT(length(pull->getConstraintForce(1.0f / dt)), 1e8f) << "step " << s;
+            ASSERT_LT(length(held->getConstraintForce(1.0f / dt)), 1e8f) << "step " << s;
         }
     }
 }

@@ -491,6 +491,27 @@ TYPED_TEST_P(SliderJoint, SettersWakeBothBodies) {
     EXPECT_EQ(rig.joint->maxMotorForce, 8.0f) << "a force, kept as given";
 }
 
+// A bead on a rod that spins at a rate nothing can change (the rod has no inverse inertia and a
+// mass far above the bead's) slides out as s0 cosh(w t): the growth is the mechanics', without
+// bound, which is why a program that spins such a rod may run its bodies out of float's range.
+TYPED_TEST_P(SliderJoint, BeadOnARodSpinningAtAFixedRateSlidesOutAsCosh) {
+    Scene scene;
+    scene.world.setAllowSleep(false);
+    const float spin = 2.0f, s0 = 1.0f;
+    ktBody* rod = placeBody(scene, {1e6f, 0.0f}, {0.0f, 0.0f});
+    ktBody* bead = placeBody(scene, {1.0f, 0.1f}, {s0, 0.0f});
+    createSlide<TypeParam>(scene.world, slideDef<TypeParam>(rod, bead, bead->worldCenter(), {1.0f, 0.0f}));
+    rod->angularVelocity = spin;
+    bead->angularVelocity = spin;
+    bead->linearVelocity = {0.0f, spin * s0};
+    for (int i = 1; i <= 120; ++i) {
+        scene.world.step(dt, 10, 8);
+        float expected = s0 * std::cosh(spin * dt * static_cast<float>(i));
+        ASSERT_NEAR(length(bead->worldCenter() - rod->worldCenter()), expected, 0.05f * expected) << "step " << i;
+    }
+    EXPECT_FLOAT_EQ(rod->angularVelocity, spin);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(SliderJoint, DefinitionDefaultsToAFreeSlideWithUnsetLimitsAndMotor,
                             WorldBuildsItFromItsDefinition, ADefinitionOfAnotherClassIsRejected,
                             SlidesAlongAnInclinedAxisAtTheProjectedGravity,
@@ -501,6 +522,7 @@ REGISTER_TYPED_TEST_SUITE_P(SliderJoint, DefinitionDefaultsToAFreeSlideWithUnset
                             LimitStateFollowsTheTranslationAndResetsTheImpulseOnChange,
                             PositionPassWithoutLimitCorrectsOnlyTheOffsetAcrossTheAxis,
                             PositionPassPushesBackPastTheLimitByAtMostTheMaximumCorrection,
-                            OneVelocityPassHoldsTheAnchorOnTheLineAndKeepsMomentum, SettersWakeBothBodies);
+                            OneVelocityPassHoldsTheAnchorOnTheLineAndKeepsMomentum, SettersWakeBothBodies,
+                            BeadOnARodSpinningAtAFixedRateSlidesOutAsCosh);
 
 }  // namespace slidercases

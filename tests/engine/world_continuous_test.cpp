@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "kinetra/world/ktImpactTime.h"
+#include "tests/engine/contact_rig.h"
+#include "tests/engine/test_scene.h"
+#include "tests/engine/world_rig.h"
 
 using kinetra::detail::impactFraction;
 
@@ -34,6 +40,109 @@ TEST(ImpactFraction, ATimeThatRoundsBackToTheStartIsDoneForTheStep) {
     ASSERT_LE(roundsTo, t0) << "the case must round back";
     EXPECT_EQ(impactFraction(toi, t0), 1.0f);
     EXPECT_GT(impactFraction(0.5f, t0), t0);
+}
+
+// A body of zero mass but some inertia cannot be stopped by a static body: each sub-step only spins
+// it faster (restitution 1, no position correction), so the next impact of the same contact comes a
+// little later, then later still, and the pass hardly ever reaches the end of the step (with a few
+// more contacts and sanitizers it never did).
+TEST(ContinuousPass, AContactTheSubStepCannotResolveStillEndsTheStep) {
+    testscene::Scene scene({0.0f, -10.0f});
+    ktShape* post = testscene::addCircle(scene.world.groundBody, 0.313333362f, 0.0f, {0.0705883503f, 0.0705883503f});
+    post->friction = 0.980468f;
+    post->restitution = 1.0f;
+
+    ktBody* spinner = scene.body({-1.17648315f, 1.18563843f}, -0.883778572f);
+    testscene::addCircle(spinner, 0.313333362f, 0.0f, {-1.73333335f, -1.73333335f})->friction = 0.0666667f;
+    testscene::addCircle(spinner, 3.73877621f, 0.0f, {-1.73333335f, -2.0f})->friction = 0.0f;
+    ktMassData massData;
+    massData.center = {-0.261753321f, -1.28941786f};
+    massData.inertia = 2.3538568f;
+    spinner->setMass(massData);
+    ASSERT_FALSE(spinner->isStatic);
+    spinner->linearVelocity = {59.9871826f, 60.0f};
+    spinner->angularVelocity = 60.0f;
+    const ktVec2 start = spinner->sweep.center;
+    testscene::RecordingListener listener;
+    scene.world.setContactListener(&listener);
+
+    scene.world.step(0.1f, 7, 0);
+
+    EXPECT_FALSE(scene.world.isLocked());
+    // Each impact reports the contact to the listener; unbounded, this step solved 360 750 of them.
+    EXPECT_LT(listener.added.size() + listener.persisted.size(), 100u);
+    EXPECT_TRUE(std::isfinite(spinner->sweep.angle) && std::isfinite(spinner->angularVelocity));
+    // Contacts cannot change the velocity of a body without mass, gravity can: it has made the whole step.
+    EXPECT_NEAR(spinner->sweep.center.x - start.x, 0.1f * 59.9871826f, 1e-4f);
+    EXPECT_NEAR(spinner->sweep.center.y - start.y, 0.1f * (60.0f - 0.1f * 10.0f), 1e-4f);
+    EXPECT_TRUE(worldrig::consistent(scene.world));
+}
+
+// A pile where contacts come and go and change class: bodies turn bullets and back, one shape is a
+// sensor, bodies are destroyed and new ones dropped in, two are jointed. The continuous pass walks its
+// candidate list instead of every contact, and the solve clears only the marks it set: after every step
+// the list must still be the solid, not slow contacts in contact order and no mark may be left.
+TEST(ContinuousCandidates, FollowTheContactsAsTheyComeGoAndChangeClass) {
+    for (const bool continuous : {true, false}) {
+        SCOPED_TRACE(continuous ? "continuous" : "discrete");
+        testscene::Scene scene({0.0f, -10.0f});
+        scene.world.continuousPhysics = continuous;
+        ktBody* ground = scene.body({0.0f, -1.0f});
+        testscene::addBox(ground, 20.0f, 1.0f, 0.0f);
+        std::vector<ktBody*> bodies;
+        auto drop = [&](int i) {
+            ktBody* b = scene.body({-4.0f + 0.9f * static_cast<float>(i % 9), 0.5f + 1.1f * static_cast<float>(i / 9)});
+            if (i % 2 == 0) {
+                testscene::addBox(b, 0.45f, 0.45f);
+            } else {
+                testscene::addCircle(b, 0.45f);
+            }
+            b->setMassFromShapes();
+            bodies.push_back(b);
+        };
+        for (int i = 0; i < 27; ++i) {
+            drop(i);
+        }
+        bodies[4]->shapeList->isSensor = true;
+        testscene::attachJoint(scene.world, bodies[10], bodies[11], true);
+        bodies[20]->linearVelocity = {0.0f, -200.0f};
+
+        for (int i = 0; i < 120; ++i) {
+            ktBody* toggled = bodies[static_cast<size_t>((7 * i) % 27)];
+            toggled->setBullet(!toggled->isBullet());
+            if (i % 30 == 29) {
+                scene.world.destroyBody(bodies[static_cast<size_t>(i % 27)]);
+                drop(i % 27);
+                bodies[static_cast<size_t>(i % 27)] = bodies.back();
+                bodies.pop_back();
+            }
+            scene.world.step(1.0f / 60.0f, 10, 4);
+            ASSERT_TRUE(worldrig::consistent(scene.world)) << "step " << i;
+            ASSERT_TRUE(worldrig::marksCleared(scene.world)) << "step " << i;
+        }
+        ASSERT_NE(scene.world.continuousCandidates.first(), nullptr);
+    }
+}
+
+// Contacts made by hand are in no contact list: updating them must leave the world's candidates alone,
+// and bodies without a world have none to keep.
+TEST(ContinuousCandidates, LeaveOutContactsMadeOutsideTheWorld) {
+    contactrig::Rig alone(contactrig::ground, {{0.0f, 1.0f}, 1.0f, 1.0f});
+    alone.contact.flags |= ktContact::slowFlag;
+    alone.contact.update(nullptr);
+    EXPECT_EQ(alone.contact.flags & (ktContact::slowFlag | ktContact::candidateFlag), 0u);
+
+    testscene::Scene scene;
+    ktBody* ground = scene.body({0.0f, 0.0f});
+    ktShape* floor = testscene::addBox(ground, 5.0f, 0.5f, 0.0f);
+    ktBody* ball = worldrig::addBall(scene, {0.0f, 0.9f});
+    scene.world.step(1.0f / 60.0f, 10, 4);
+    ASSERT_NE(scene.world.continuousCandidates.first(), nullptr);
+    contactrig::HandContact byHand(floor, ball->shapeList);
+    byHand.flags |= ktContact::slowFlag;
+    byHand.update(nullptr);
+    EXPECT_EQ(byHand.flags & ktContact::candidateFlag, 0u);
+    EXPECT_TRUE(scene.world.continuousCandidates.matches(scene.world.contactList));
 }
 
 }  // namespace

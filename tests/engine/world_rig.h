@@ -22,11 +22,35 @@ inline ::testing::AssertionResult countsMatchLists(const ktWorld& world) {
     return ::testing::AssertionSuccess();
 }
 
-// Counts match lists, every contact edge of a body belongs to its contact, the broad phase holds one
-// proxy per shape, and (in builds with assertions) its bounds are sorted and counted right.
+// After a step that finished, no body, contact or joint keeps an island or impact mark.
+inline ::testing::AssertionResult marksCleared(const ktWorld& world) {
+    for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
+        if ((b->flags & ktBody::islandFlag) != 0) {
+            return ::testing::AssertionFailure() << "a body keeps its island mark";
+        }
+    }
+    for (const ktContact* c = world.contactList; c != nullptr; c = c->next) {
+        if ((c->flags & (ktContact::islandFlag | ktContact::toiFlag)) != 0) {
+            return ::testing::AssertionFailure() << "a contact keeps a mark: flags " << c->flags;
+        }
+    }
+    for (const ktJoint* j = world.jointList; j != nullptr; j = j->next) {
+        if (j->getIslandFlag()) {
+            return ::testing::AssertionFailure() << "a joint keeps its island mark";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Counts match lists, the continuous candidates match the contacts, every contact edge of a body
+// belongs to its contact, the broad phase holds one proxy per shape, and (in builds with assertions)
+// its bounds are sorted and counted right.
 inline ::testing::AssertionResult consistent(const ktWorld& world) {
     if (::testing::AssertionResult counts = countsMatchLists(world); !counts) {
         return counts;
+    }
+    if (!world.continuousCandidates.matches(world.contactList)) {
+        return ::testing::AssertionFailure() << "the continuous candidates are not the solid, fast contacts in order";
     }
     int shapes = 0;
     for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {

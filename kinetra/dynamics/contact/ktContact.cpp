@@ -7,6 +7,7 @@
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/common/ktBlockPool.h"
 #include "kinetra/dynamics/ktBody.h"
+#include "kinetra/ktWorld.h"
 
 namespace {
 
@@ -53,10 +54,15 @@ void ktContact::update(ktContactListener* listener) {
     }
 
     // Continuous collision only treats contacts with a static body or a bullet.
+    const uint32_t oldFlags = flags;
     if (body1->isBullet() || body1->isStatic || body2->isStatic || body2->isBullet()) {
         flags &= ~slowFlag;
     } else {
         flags |= slowFlag;
+    }
+    // Bodies made outside a world have no candidates to keep.
+    if (((oldFlags ^ flags) & slowFlag) != 0 && body1->world != nullptr) {
+        body1->world->continuousCandidates.reclassify(this, body1->world->contactList);
     }
 }
 

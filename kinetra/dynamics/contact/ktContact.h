@@ -26,6 +26,7 @@ public:
         slowFlag = 0x0002,
         islandFlag = 0x0004,
         toiFlag = 0x0008,
+        candidateFlag = 0x0010,  // linked into the world's continuous candidates
     };
 
     virtual ~ktContact() = default;
@@ -56,6 +57,8 @@ public:
     ktShape* shape1 = nullptr;
     ktShape* shape2 = nullptr;
     float toi = 0.0f;
+    ktContact* prevCandidate = nullptr;
+    ktContact* nextCandidate = nullptr;
 
 protected:
     ktContact(ktShape* shape1, ktShape* shape2);

@@ -73,6 +73,7 @@ void* ktContactManager::pairAdded(void* proxyUserData1, void* proxyUserData2) {
     }
 
     kinetra::detail::pushFront(world->contactList, c);
+    world->continuousCandidates.reclassify(c, world->contactList);
 
     // The factory may have swapped the shapes.
     body1 = c->shape1->body;
@@ -117,6 +118,7 @@ void ktContactManager::destroy(ktContact* contact) {
         }
     }
 
+    world->continuousCandidates.remove(contact);
     kinetra::detail::unlink(world->contactList, contact);
     kinetra::detail::unlink(body1->contactList, &contact->node1);
     kinetra::detail::unlink(body2->contactList, &contact->node2);

@@ -198,7 +198,13 @@ void ktContactSolver::prepare(ktContactConstraint& c, ktContact& contact) {
     ktBody* b2 = shape2->body;
     ktManifold& manifold = contact.manifold;
 
-    c = ktContactConstraint();
+    // Every field is set below; the ones a short manifold leaves unused are reset here, field by field,
+    // which is cheaper than clearing the whole record first.
+    for (int j = manifold.pointCount; j < 2; ++j) {
+        c.points[j] = ktContactConstraintPoint();
+    }
+    c.blockMass = ktMat2x2();
+    c.blockMatrix = ktMat2x2();
     c.friction = std::sqrt(shape1->friction * shape2->friction);
     c.restitution = ktMax(shape1->restitution, shape2->restitution);
     ktVec2 vel1 = b1->linearVelocity;

@@ -131,6 +131,11 @@ void ktGearJoint::solveVelocityPass(ktTimeStep) {
 bool ktGearJoint::solvePositionPass(float) {
     float c = constant - (coordinate1() + ratio * coordinate2());
     float imp = -mass * c;
+    // Between wheels the pass is exact, however far it turns them. A slide side's gap of many
+    // metres asks for as many radians, which the other joints on the turned body cannot follow.
+    if (prismatic1 != nullptr || prismatic2 != nullptr) {
+        imp *= passTurnScale(body1->inverseInertia * imp * J.angular1, body2->inverseInertia * imp * J.angular2);
+    }
     body1->sweep.center += body1->inverseMass * imp * J.linear1;
     body1->sweep.angle += body1->inverseInertia * imp * J.angular1;
     body2->sweep.center += body2->inverseMass * imp * J.linear2;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kinetra/common/ktConstants.h"
 #include "kinetra/dynamics/ktBody.h"
 
 namespace kinetra::detail {
@@ -83,6 +84,16 @@ bool isIllConditioned(const ktMat3x3& k) {
     }
     float det = a11 * a22 - k.col1.y * k.col2.x;
     return !floatSolvable(det, a11 * a22);
+}
+
+bool isCarriedImpulseStale(const ktBody* body1, const ktVec2& r1, const ktBody* body2, const ktVec2& r2) {
+    const float linear = body1->inverseMass + body2->inverseMass;
+    auto stale = [linear](const ktBody* b, const ktVec2& r) {
+        float reach = lengthSquared(r);
+        bool longArm = b->inverseInertia * reach * floatConditionLimit > linear;
+        return longArm && std::fabs(b->sweep.angle - b->sweep.startAngle) * std::sqrt(reach) > maxLinearCorrection;
+    };
+    return stale(body1, r1) || stale(body2, r2);
 }
 
 ktVec2 solveConstraint(const ktMat2x2& k, const ktVec2& b, const ConstraintRows& rows) {

@@ -53,6 +53,12 @@ ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b, const ConstraintRows&
 // the part along the block's weak direction accumulates step by step, and warm starting it
 // after the geometry changed (a body moved far along the axis) turns it into huge speeds.
 bool isIllConditioned(const ktMat3x3& k);
+// Whether a joint with lever arms r1 on body1 and r2 on body2 should drop its carried impulse.
+// On an arm far beyond the bodies' radii of gyration the torque of that impulse depends so
+// strongly on the arm's direction that, once the last step turned the arm's end by more than a
+// position pass may correct, the warm start kicks the body hard; joints sharing the body then
+// fight the kick with impulses that grow step by step. Short or slowly turning arms keep it.
+bool isCarriedImpulseStale(const ktBody* body1, const ktVec2& r1, const ktBody* body2, const ktVec2& r2);
 // The upper-left 2x2 block of k (rows 0 and 1) solved for b.
 ktVec2 solveUpperBlock(const ktMat3x3& k, const ktVec2& b, const ConstraintRows& rows);
 

@@ -33,32 +33,21 @@ ktAABB worldBox() {
     return box;
 }
 
-// Open faults, reported and not yet mended: a program that runs into one ends there instead of
-// reporting it again. Remove each once its fix has landed.
-namespace open {
-
-// Bodies held by two or more joints, one of them with an arm beyond this, can be driven to
-// non-finite velocities: an ill-conditioned joint's accumulated impulse grows along the weak
-// direction of its K, and warm starting after a far move turns it into speed.
-constexpr float sharedLongArm = 100.0f;
-
-bool sharesLongArmJoints(const ktWorld& world) {
-    for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
-        if (b->jointList == nullptr || b->jointList->next == nullptr) {
-            continue;
-        }
-        for (const ktJointEdge* e = b->jointList; e != nullptr; e = e->next) {
-            const ktJoint* j = e->joint;
-            if (length(j->getWorldAnchor1() - j->body1->worldCenter()) > sharedLongArm ||
-                length(j->getWorldAnchor2() - j->body2->worldCenter()) > sharedLongArm) {
-                return true;
-            }
+// Growth the equations really have is no finding. A slide's axis is fixed in its body1; when that
+// body cannot be turned (zero inverse inertia: static, fixed rotation, or given no inertia) and
+// still spins, body2 rides a rod turning for ever at a set rate and is flung out as
+// s0 cosh(w t), from any finite start, until it overflows. A static body given a spin turns only
+// in the velocity passes, which fling body2 the same way. Such a program stops where it goes
+// non-finite.
+bool hasSpinningRod(const ktWorld& world) {
+    for (const ktJoint* j = world.jointList; j != nullptr; j = j->next) {
+        bool slide = j->type == ktJointType::prismatic || j->type == ktJointType::line;
+        if (slide && j->body1->inverseInertia == 0.0f && j->body1->angularVelocity != 0.0f) {
+            return true;
         }
     }
     return false;
 }
-
-}  // namespace open
 
 class ProgramReader {
 public:
@@ -143,7 +132,7 @@ private:
     Meddler meddler_;
     int nextTag_ = 1;
     int steps_ = 0;
-    bool sharedLongArms_ = false;
+    bool spinningRod_ = false;
     bool stopped_ = false;
 };
 
@@ -236,13 +225,13 @@ void ProgramReader::check(const char* after) {
         reportFinding(std::string("after ") + after + ": " + broken);
     }
     if (std::string broken = nonFiniteState(world_); !broken.empty()) {
-        if (sharedLongArms_) {
+        if (spinningRod_) {
             stopped_ = true;
             return;
         }
         reportFinding(std::string("after ") + after + ": " + broken);
     }
-    sharedLongArms_ = sharedLongArms_ || open::sharesLongArmJoints(world_);
+    spinningRod_ = spinningRod_ || hasSpinningRod(world_);
 }
 
 void ProgramReader::run() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"
@@ -126,6 +127,46 @@ std::string checkBodyEdges(const ktBody* b, const std::unordered_set<const ktCon
     return {};
 }
 
+// Every bucket chain ends, each pair in use is reached once and is what find() returns for its ids
+// (so it sits in its own bucket and no twin shadows it), the chains hold pairCount pairs, the free
+// list holds the rest, and nothing is left buffered between calls.
+std::string brokenPairTable(ktPairManager& manager) {
+    const int capacity = manager.pairCapacity();
+    std::vector<char> reached(static_cast<size_t>(capacity), 0);
+    int used = 0;
+    for (int head : manager.hashTable) {
+        for (int index = head; index != nullPair; index = manager.pairs[index].next) {
+            if (index < 0 || index >= capacity || reached[index] != 0) {
+                return "a pair chain leaves the pool or meets a pair twice";
+            }
+            reached[index] = 1;
+            ++used;
+            const ktPair& pair = manager.pairs[index];
+            if (pair.proxyId1 >= pair.proxyId2 || manager.find(pair.proxyId1, pair.proxyId2) != &pair) {
+                return "a pair is unordered, in the wrong chain or shadowed by a twin";
+            }
+        }
+    }
+    if (used != manager.pairCount) {
+        return "pairCount " + std::to_string(manager.pairCount) + " but the chains hold " + std::to_string(used);
+    }
+    int free = 0;
+    for (int index = manager.freePair; index != nullPair; index = manager.pairs[index].next) {
+        if (index < 0 || index >= capacity || reached[index] != 0) {
+            return "the free pair list leaves the pool or meets a pair in use";
+        }
+        reached[index] = 1;
+        ++free;
+    }
+    if (used + free != capacity) {
+        return "pairs in use and free do not add up to the pool";
+    }
+    if (manager.pairBufferCount != 0) {
+        return "pairs are left buffered after a call";
+    }
+    return {};
+}
+
 bool finite(float v) { return std::isfinite(v); }
 bool finite(const ktVec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
@@ -200,14 +241,17 @@ std::string brokenStructure(ktWorld& world) {
         return "the broad phase counts " + std::to_string(broadPhase.proxyCount) + " proxies, the shapes hold " +
                std::to_string(proxies);
     }
-    if (world.pairCount() < 0 || world.pairCount() > maxPairs) {
-        return "pairCount is out of range";
+    if (std::string broken = brokenPairTable(broadPhase.pairManager); !broken.empty()) {
+        return broken;
     }
 
     for (const ktContact* c : contacts) {
         if (std::string broken = checkContact(world, c, shapes); !broken.empty()) {
             return broken;
         }
+    }
+    if (!world.continuousCandidates.matches(world.contactList)) {
+        return "the continuous candidates are not the solid, not slow contacts in contact-list order";
     }
     if (contactEdges.size() != 2 * contacts.size()) {
         return "not every contact is linked into both bodies' edge lists";

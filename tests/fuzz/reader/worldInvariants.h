@@ -9,7 +9,7 @@ class ktWorld;
 
 // Counts equal list lengths, lists link both ways, each contact and joint is linked once into each
 // of its bodies' edge lists, every proxy belongs to the shape that names it, and every contact is the
-// user value of its broad-phase pair.
+// user value of its broad-phase pair, and the pair table's chains and free list are whole.
 std::string brokenStructure(ktWorld& world);
 
 // Some body, contact, joint or particle holds a value that is not finite.
