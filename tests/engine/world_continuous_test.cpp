@@ -78,6 +78,45 @@ TEST(ContinuousPass, AContactTheSubStepCannotResolveStillEndsTheStep) {
     EXPECT_TRUE(worldrig::consistent(scene.world));
 }
 
+// The bound on impact events belongs to each contact: a world with many other contacts (here slow pairs
+// of touching balls far away) must not let the one contact the sub-step cannot resolve take their
+// share as well.
+TEST(ContinuousPass, AContactTheSubStepCannotResolveIsBoundedOnItsOwn) {
+    testscene::Scene scene({0.0f, -10.0f});
+    ktShape* post = testscene::addCircle(scene.world.groundBody, 0.313333362f, 0.0f, {0.0705883503f, 0.0705883503f});
+    post->friction = 0.980468f;
+    post->restitution = 1.0f;
+    for (int i = 0; i < 100; ++i) {
+        const ktVec2 at(-60.0f + 1.5f * static_cast<float>(i % 40), 40.0f + 3.0f * static_cast<float>(i / 40));
+        worldrig::addBall(scene, at, 0.4f);
+        worldrig::addBall(scene, at + ktVec2(0.0f, 0.7f), 0.4f);
+    }
+
+    ktBody* spinner = scene.body({-1.17648315f, 1.18563843f}, -0.883778572f);
+    testscene::addCircle(spinner, 0.313333362f, 0.0f, {-1.73333335f, -1.73333335f})->friction = 0.0666667f;
+    testscene::addCircle(spinner, 3.73877621f, 0.0f, {-1.73333335f, -2.0f})->friction = 0.0f;
+    ktMassData massData;
+    massData.center = {-0.261753321f, -1.28941786f};
+    massData.inertia = 2.3538568f;
+    spinner->setMass(massData);
+    spinner->linearVelocity = {59.9871826f, 60.0f};
+    spinner->angularVelocity = 60.0f;
+    testscene::RecordingListener listener;
+    scene.world.setContactListener(&listener);
+
+    scene.world.step(0.1f, 7, 0);
+
+    ASSERT_GE(scene.world.contactCount, 100);
+    size_t spinnerReports = 0;
+    for (const auto* reports : {&listener.added, &listener.persisted}) {
+        for (const ktContactPoint& p : *reports) {
+            spinnerReports += p.shape1->body == spinner || p.shape2->body == spinner ? 1 : 0;
+        }
+    }
+    // The spinner has two contacts with the post, each of up to two points.
+    EXPECT_LT(spinnerReports, 200u);
+}
+
 // A pile where contacts come and go and change class: bodies turn bullets and back, one shape is a
 // sensor, bodies are destroyed and new ones dropped in, two are jointed. The continuous pass walks its
 // candidate list instead of every contact, and the solve clears only the marks it set: after every step
