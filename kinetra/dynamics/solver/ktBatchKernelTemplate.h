@@ -83,7 +83,9 @@ void relativeVelocity(const Velocities<V>& v, const Arms<V>& a, V& dvx, V& dvy) 
 }
 
 // The points the batch's lanes use: the second only where some lane holds a two-point manifold.
-// Decided for the whole batch, never per vector, so every instruction set skips the same work.
+// Decided for the whole batch, never per vector, so every instruction set skips the same work. A
+// template on V although V is unused: each instruction set's file then gets its own copy, where one
+// inline function could be taken from the AVX2 file and run on a processor without it.
 template <class V>
 int pointsUsed(const ktContactBatch& b) {
     uint32_t any = 0;

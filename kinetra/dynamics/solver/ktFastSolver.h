@@ -48,7 +48,7 @@ private:
     std::unique_ptr<ktThreadPool> pool;
     int requestedThreads = 0;
     const ktBatchKernels* kernels = nullptr;
-    int smallestGrain = 1;
+    int smallestGrain;
     ktConstraintColouring colouring;
     std::vector<int> bodies1, bodies2;
     std::vector<ktContactBatch> batches;
