@@ -74,9 +74,10 @@ void ktWorld::beginMarking() {
         for (ktContact* c = contactList; c != nullptr; c = c->next) {
             c->flags &= ~static_cast<uint32_t>(ktContact::islandFlag | ktContact::toiFlag);
         }
-        for (ktJoint* j = jointList; j != nullptr; j = j->next) {
-            j->islandFlag = false;
-        }
+    }
+    // Callers may set a joint's flag (setIslandFlag) between steps, so joints are cleared every time.
+    for (ktJoint* j = jointList; j != nullptr; j = j->next) {
+        j->islandFlag = false;
     }
     marksClear = false;
 }

@@ -25,7 +25,8 @@ bool staticOrAsleep(const ktBody* body) { return body->isStatic || body->isSleep
 // A contact the sub-step cannot resolve (a body of zero mass but some inertia driven into a static
 // one only spins faster) is chosen again and again, each time a little later, and the pass would
 // practically never end. Sound steps need one or two events per contact; past this many the rest of
-// the step is left to the regular solve, as for impacts beyond the end of the step.
+// the contact's step is left to the regular solve, as for impacts beyond the end of the step. Counted
+// per contact, so that one such contact cannot take the events of every other.
 constexpr int maxImpactEventsPerContact = 32;
 
 // Holds the world locked for one step and unlocks it however the step ends, so that a step that
@@ -126,12 +127,19 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
     for (ktBody* b = bodyList; b != nullptr; b = b->next) {
         b->sweep.startTime = 0.0f;
     }
+    // Contacts that become candidates during the pass are new ones, which start at zero.
+    for (ktContact* c = continuousCandidates.first(); c != nullptr; c = c->nextCandidate) {
+        c->impactEvents = 0;
+    }
 
     const float completeToi = 1.0f - 100.0f * floatEpsilon;
-    for (int events = 0;; ++events) {
+    for (;;) {
         ktContact* minContact = nullptr;
         float minToi = 1.0f;
         for (ktContact* c = continuousCandidates.first(); c != nullptr; c = c->nextCandidate) {
+            if (c->impactEvents >= maxImpactEventsPerContact) {
+                continue;
+            }
             float toi = 1.0f;
             if ((c->flags & ktContact::toiFlag) != 0) {
                 toi = c->toi;
@@ -158,9 +166,10 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
                 minToi = toi;
             }
         }
-        if (minContact == nullptr || minToi > completeToi || events >= maxImpactEventsPerContact * contactCount) {
+        if (minContact == nullptr || minToi > completeToi) {
             break;
         }
+        ++minContact->impactEvents;
 
         ktBody* b1 = minContact->shape1->body;
         ktBody* b2 = minContact->shape2->body;

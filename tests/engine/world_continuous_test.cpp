@@ -45,9 +45,9 @@ TEST(ImpactFraction, ATimeThatRoundsBackToTheStartIsDoneForTheStep) {
 // A body of zero mass but some inertia cannot be stopped by a static body: each sub-step only spins
 // it faster (restitution 1, no position correction), so the next impact of the same contact comes a
 // little later, then later still, and the pass hardly ever reaches the end of the step (with a few
-// more contacts and sanitizers it never did).
-TEST(ContinuousPass, AContactTheSubStepCannotResolveStillEndsTheStep) {
-    testscene::Scene scene({0.0f, -10.0f});
+// more contacts and sanitizers it never did). The spinner meets the post of the ground body through
+// two contacts.
+ktBody* addSpinnerAgainstAPost(testscene::Scene& scene) {
     ktShape* post = testscene::addCircle(scene.world.groundBody, 0.313333362f, 0.0f, {0.0705883503f, 0.0705883503f});
     post->friction = 0.980468f;
     post->restitution = 1.0f;
@@ -59,9 +59,15 @@ TEST(ContinuousPass, AContactTheSubStepCannotResolveStillEndsTheStep) {
     massData.center = {-0.261753321f, -1.28941786f};
     massData.inertia = 2.3538568f;
     spinner->setMass(massData);
-    ASSERT_FALSE(spinner->isStatic);
     spinner->linearVelocity = {59.9871826f, 60.0f};
     spinner->angularVelocity = 60.0f;
+    return spinner;
+}
+
+TEST(ContinuousPass, AContactTheSubStepCannotResolveStillEndsTheStep) {
+    testscene::Scene scene({0.0f, -10.0f});
+    ktBody* spinner = addSpinnerAgainstAPost(scene);
+    ASSERT_FALSE(spinner->isStatic);
     const ktVec2 start = spinner->sweep.center;
     testscene::RecordingListener listener;
     scene.world.setContactListener(&listener);
@@ -76,6 +82,33 @@ TEST(ContinuousPass, AContactTheSubStepCannotResolveStillEndsTheStep) {
     EXPECT_NEAR(spinner->sweep.center.x - start.x, 0.1f * 59.9871826f, 1e-4f);
     EXPECT_NEAR(spinner->sweep.center.y - start.y, 0.1f * (60.0f - 0.1f * 10.0f), 1e-4f);
     EXPECT_TRUE(worldrig::consistent(scene.world));
+}
+
+// The bound on impact events belongs to each contact: a world with many other contacts (here slow pairs
+// of touching balls far away) must not let the one contact the sub-step cannot resolve take their
+// share as well.
+TEST(ContinuousPass, AContactTheSubStepCannotResolveIsBoundedOnItsOwn) {
+    testscene::Scene scene({0.0f, -10.0f});
+    ktBody* spinner = addSpinnerAgainstAPost(scene);
+    for (int i = 0; i < 100; ++i) {
+        const ktVec2 at(-60.0f + 1.5f * static_cast<float>(i % 40), 40.0f + 3.0f * static_cast<float>(i / 40));
+        worldrig::addBall(scene, at, 0.4f);
+        worldrig::addBall(scene, at + ktVec2(0.0f, 0.7f), 0.4f);
+    }
+    testscene::RecordingListener listener;
+    scene.world.setContactListener(&listener);
+
+    scene.world.step(0.1f, 7, 0);
+
+    ASSERT_GE(scene.world.contactCount, 100);
+    size_t spinnerReports = 0;
+    for (const auto* reports : {&listener.added, &listener.persisted}) {
+        for (const ktContactPoint& p : *reports) {
+            spinnerReports += p.shape1->body == spinner || p.shape2->body == spinner ? 1 : 0;
+        }
+    }
+    // Two contacts of one point each, bounded on their own, report far fewer.
+    EXPECT_LT(spinnerReports, 200u);
 }
 
 // A pile where contacts come and go and change class: bodies turn bullets and back, one shape is a

@@ -466,6 +466,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, IslandLinks,
                                            LinkCase{"apart", {5.0f, 0.0f}, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The island flag is the joint's own, open to callers; every step clears it before it builds islands,
+// so a flag left set between steps does not cut the joint out of the world.
+TEST(World, AJointIslandFlagSetBetweenStepsIsClearedByTheNextStep) {
+    for (const bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "discrete");
+        Scene scene({0.0f, -10.0f});
+        scene.world.continuousPhysics = continuous;
+        ktBody* ball = addBall(scene, {0.0f, -2.0f});
+        ktJoint* rod = scene.world.createJoint(rodBetween(scene.world.groundBody, ball, false));
+        scene.world.step(dt, 10, 3);
+        rod->setIslandFlag(true);
+        for (int i = 0; i < 60; ++i) {
+            scene.world.step(dt, 10, 3);
+        }
+        EXPECT_NEAR(length(ball->worldCenter()), 2.0f, 0.01f);
+    }
+}
+
 TEST(World, SleepingBodyTouchedByAnAwakeOneIsWoken) {
     Scene scene({0.0f, -10.0f});
     addGround(scene);

@@ -90,16 +90,12 @@ bool ktBroadPhase::testOverlap(const ktProxy& p1, const ktProxy& p2) const {
 }
 
 bool ktBroadPhase::testOverlap(const ktBoundValues& b, const ktProxy& p) const {
-    for (int axis = 0; axis < 2; ++axis) {
-        const std::vector<ktBound>& axisBounds = bounds[axis];
-        if (b.lowerValues[axis] > axisBounds[p.upperBounds[axis]].value) {
-            return false;
-        }
-        if (b.upperValues[axis] < axisBounds[p.lowerBounds[axis]].value) {
-            return false;
-        }
-    }
-    return true;
+    // All four comparisons at once: during a sweep the outcome is hard to predict, a branch per
+    // axis costs more than it saves.
+    const ktBoundValues& v = p.values;
+    const bool separated = (b.lowerValues[0] > v.upperValues[0]) | (b.upperValues[0] < v.lowerValues[0]) |
+                           (b.lowerValues[1] > v.upperValues[1]) | (b.upperValues[1] < v.lowerValues[1]);
+    return !separated;
 }
 
 ktProxy* ktBroadPhase::getProxy(int proxyId) {
@@ -138,6 +134,7 @@ int ktBroadPhase::createProxy(const ktAABB& box, void* userData) {
     freeProxy = proxy.next();
     proxy.overlapCount = 0;
     proxy.userData = userData;
+    proxy.values = values;
 
     for (int axis = 0; axis < 2; ++axis) {
         insertBounds(axis, proxyId, lowerIndex[axis], upperIndex[axis], values, boundCount);
@@ -228,13 +225,9 @@ void ktBroadPhase::moveProxy(int proxyId, const ktAABB& box) {
     }
 
     const int boundCount = 2 * proxyCount;
-    const ktProxy& proxy = proxyPool[proxyId];
+    ktProxy& proxy = proxyPool[proxyId];
     const ktBoundValues newValues = computeBounds(box);
-    ktBoundValues oldValues;
-    for (int axis = 0; axis < 2; ++axis) {
-        oldValues.lowerValues[axis] = bounds[axis][proxy.lowerBounds[axis]].value;
-        oldValues.upperValues[axis] = bounds[axis][proxy.upperBounds[axis]].value;
-    }
+    const ktBoundValues oldValues = proxy.values;
     // Running out of pairs half-way would leave the bounds unsorted, so such a move is refused
     // before any change; counting is needed only once fewer pairs are free than there are proxies.
     const int freePairs = pairManager.pairCapacity() - pairManager.pairCount;
@@ -245,6 +238,8 @@ void ktBroadPhase::moveProxy(int proxyId, const ktAABB& box) {
     for (int axis = 0; axis < 2; ++axis) {
         moveBounds(axis, proxyId, oldValues, newValues, boundCount);
     }
+    // The sweeps never test a proxy against itself, so its own values may change last.
+    proxy.values = newValues;
 }
 
 void ktBroadPhase::queryBothAxes(const ktBoundValues& values) {

@@ -17,6 +17,11 @@ struct ktBound {
     int stabbingCount = 0;
 };
 
+struct ktBoundValues {
+    int lowerValues[2] = {0, 0};
+    int upperValues[2] = {0, 0};
+};
+
 struct ktProxy {
     // A free proxy keeps the id of the next free one in lowerBounds[0].
     int next() const { return lowerBounds[0]; }
@@ -28,11 +33,9 @@ struct ktProxy {
     int overlapCount = nullProxy;
     int timeStamp = 0;
     void* userData = nullptr;
-};
-
-struct ktBoundValues {
-    int lowerValues[2] = {0, 0};
-    int upperValues[2] = {0, 0};
+    // The values of the four bounds above, kept beside the indices so that overlap tests during a
+    // move read the proxy they already touch instead of two bounds scattered over the other axis.
+    ktBoundValues values;
 };
 
 // Incremental sweep and prune over quantised boxes on two axes.

@@ -59,6 +59,7 @@ public:
     float toi = 0.0f;
     ktContact* prevCandidate = nullptr;
     ktContact* nextCandidate = nullptr;
+    int impactEvents = 0;  // times the running continuous pass has chosen this contact
 
 protected:
     ktContact(ktShape* shape1, ktShape* shape2);
