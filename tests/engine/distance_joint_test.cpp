@@ -170,6 +170,37 @@ TEST(DistanceJoint, HangingBallFeelsItsWeightThroughTheConstraintForce) {
     EXPECT_EQ(rod->getConstraintTorque(1.0f / dt), 0.0f);
 }
 
+// Two springs of rest lengths 1 and 2 hold a ball between them at 1.5, each carrying an impulse
+// that cancels the other's. Once one is gone, steps without velocity iterations check nothing, so
+// the other must not replay its carried impulse, scaled up as the time step grows, into the ball
+// step after step (the fuzzer found such a kick flinging a body to non-finite).
+TEST(DistanceJoint, StepsWithoutVelocityIterationsReplayNoCarriedImpulse) {
+    Scene scene;
+    const ktVec2 pivot(0.0f, 0.0f);
+    ktBody* ball = scene.dynamicBody(pivot + ktVec2(1.5f, 0.0f));
+    addCircle(ball, 0.25f, 2.0f);
+    ball->setMassFromShapes();
+    ball->setAllowSleep(false);
+    ktDistanceJointDef pull = rodDef(scene.world.groundBody, ball, pivot, ball->worldCenter(), {5.0f, 0.0f});
+    pull.length = 1.0f;
+    ktDistanceJointDef push = pull;
+    push.length = 2.0f;
+    createRod(scene.world, pull);
+    ktDistanceJoint* pusher = createRod(scene.world, push);
+    for (int k = 0; k < 60; ++k) {
+        scene.world.step(dt, 10, 8);
+    }
+    ASSERT_LT(length(ball->linearVelocity), 1e-3f) << "the springs should balance";
+
+    scene.world.destroyJoint(pusher);
+    float fastest = 0.0f;
+    for (int k = 0; k < 20; ++k) {
+        scene.world.step(k < 10 ? dt : 12.0f * dt, 0, 3);
+        fastest = std::fmax(fastest, length(ball->linearVelocity));
+    }
+    EXPECT_LT(fastest, 1e-3f);
+}
+
 // Two equal masses spinning about their common centre: the rod's tension is the centripetal
 // force m*v^2/r, and the centre of mass stays where it was.
 TEST(DistanceJoint, SpinningDumbbellRodCarriesTheCentripetalForce) {

@@ -235,6 +235,34 @@ TEST(FastSolver, TwentyRowPyramidStandsTenSecondsNoWorseThanExact) {
     EXPECT_LE(drift[1], drift[0]);
 }
 
+// A light body with little inertia whose shape sits far from its centre turns by radians in one
+// position correction; the poses the passes carry stay rotations, so the body stays finite (the
+// fuzzer found it going NaN). Arms in twelve directions, the shape sunk deep into a static block.
+TEST(FastSolver, LongArmLightBodyTurningFarStaysFinite) {
+    for (int direction = 0; direction < 12; ++direction) {
+        SCOPED_TRACE(direction);
+        ktWorld world(testscene::box({-100.0f, -100.0f}, {100.0f, 100.0f}), ktVec2(0.0f, -10.0f), false);
+        world.setSolver(ktSolverMode::fast, 1);
+        ktBody* ground = world.createBody(ktBodyDef(ktVec2(0.0f, 0.0f), 0.0f));
+        addBox(ground, 20.0f, 20.0f, 0.0f, {0.0f, -20.0f});
+        const float a = 0.5236f * static_cast<float>(direction);
+        const ktVec2 arm(6.0f * std::cos(a), 6.0f * std::sin(a));
+        ktBody* body = dynamicBody(world, ktVec2(0.0f, -3.0f) - arm);
+        addBox(body, 1.0f, 1.0f, 1.0f, arm);
+        addBox(body, 1.0f, 1.0f, 1.0f, arm + ktVec2(3.0f, 1.0f));
+        addBox(body, 1.0f, 1.0f, 1.0f, arm + ktVec2(-2.0f, 2.0f));
+        ktMassData light;
+        light.mass = 0.06f;
+        light.inertia = 0.003f;
+        body->setMass(light);
+        for (int step = 0; step < 30; ++step) {
+            world.step(0.1f, 11, 5);
+        }
+        EXPECT_TRUE(std::isfinite(body->angle()) && std::isfinite(body->worldCenter().x) &&
+                    std::isfinite(body->worldCenter().y));
+    }
+}
+
 struct PileCase {
     const char* name;
     int count;

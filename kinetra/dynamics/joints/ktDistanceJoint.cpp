@@ -70,7 +70,7 @@ void ktDistanceJoint::prepareConstraints(ktTimeStep step) {
         mass = 1.0f / (invMass + gamma);
     }
 
-    if (step.warmStarting) {
+    if (carriesImpulse(step)) {
         impulse = impulse * step.dtRatio;
         applyImpulse(impulse, r1, r2);
     } else {

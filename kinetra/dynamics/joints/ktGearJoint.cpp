@@ -113,7 +113,7 @@ void ktGearJoint::prepareConstraints(ktTimeStep step) {
     mass = effectiveMass(k);
 
     // Re-applied as accumulated, without the step ratio.
-    if (step.warmStarting) {
+    if (carriesImpulse(step)) {
         applyImpulse(impulse);
     } else {
         impulse = 0.0f;

@@ -53,6 +53,11 @@ ktVec3 solveConstraint(const ktMat3x3& k, const ktVec3& b, const ConstraintRows&
 // the part along the block's weak direction accumulates step by step, and warm starting it
 // after the geometry changed (a body moved far along the axis) turns it into huge speeds.
 bool isIllConditioned(const ktMat3x3& k);
+// Whether a joint carries its impulse into this step. A step without velocity iterations never
+// checks the impulse it warm starts with: carried that way over many steps and scaled by every
+// change of the time step, one joint's impulse is left alone to kick a body when another joint
+// that balanced it starts cold.
+inline bool carriesImpulse(const ktTimeStep& step) { return step.warmStarting && step.velocityIterations > 0; }
 // Whether a joint with lever arms r1 on body1 and r2 on body2 should drop its carried impulse.
 // On an arm far beyond the bodies' radii of gyration the torque of that impulse depends so
 // strongly on the arm's direction that, once the last step turned the arm's end by more than a

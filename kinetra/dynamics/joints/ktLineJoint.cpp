@@ -123,7 +123,7 @@ void ktLineJoint::prepareConstraints(ktTimeStep step) {
     }
 
     // A long arm that turned far last step starts cold; body1's arm reaches anchor 2.
-    if (step.warmStarting && !isCarriedImpulseStale(body1, d + r1, body2, r2)) {
+    if (carriesImpulse(step) && !isCarriedImpulseStale(body1, d + r1, body2, r2)) {
         impulse = step.dtRatio * impulse;
         motorImpulse *= step.dtRatio;
         applyImpulse(ktVec2(impulse.x, motorImpulse + impulse.y), body1->linearVelocity, body1->angularVelocity,

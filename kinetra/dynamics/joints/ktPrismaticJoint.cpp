@@ -134,7 +134,7 @@ void ktPrismaticJoint::prepareConstraints(ktTimeStep step) {
     }
 
     // An ill-conditioned slide starts cold: its accumulated impulse is not to be trusted.
-    if (step.warmStarting && !isIllConditioned(K) && !isCarriedImpulseStale(body1, d + r1, body2, r2)) {
+    if (carriesImpulse(step) && !isIllConditioned(K) && !isCarriedImpulseStale(body1, d + r1, body2, r2)) {
         impulse = step.dtRatio * impulse;
         motorImpulse *= step.dtRatio;
         applyImpulse(ktVec3(impulse.x, impulse.y, motorImpulse + impulse.z), body1->linearVelocity,

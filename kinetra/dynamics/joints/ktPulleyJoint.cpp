@@ -126,7 +126,7 @@ void ktPulleyJoint::prepareConstraints(ktTimeStep step) {
     limitMass2 = effectiveMass(limitMass2);
     pulleyMass = effectiveMass(pulleyMass);
 
-    if (step.warmStarting) {
+    if (carriesImpulse(step)) {
         pulleyImpulse *= step.dtRatio;
         limitImpulse1 *= step.dtRatio;
         limitImpulse2 *= step.dtRatio;

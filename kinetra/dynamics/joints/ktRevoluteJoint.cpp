@@ -114,7 +114,7 @@ void ktRevoluteJoint::prepareConstraints(ktTimeStep step) {
     }
 
     // A long-arm pin whose arm turned far last step starts cold.
-    if (step.warmStarting && !isCarriedImpulseStale(body1, r1, body2, r2)) {
+    if (carriesImpulse(step) && !isCarriedImpulseStale(body1, r1, body2, r2)) {
         impulse = step.dtRatio * impulse;
         motorImpulse *= step.dtRatio;
         ktVec2 p(impulse.x, impulse.y);

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "kinetra/common/ktConstants.h"
+#include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/solver/ktContactBatch.h"
 
 namespace ktLanes {
@@ -304,18 +305,36 @@ void scatterPoses(const Poses<V>& p, const int* ids, const uint8_t* writes, ktSl
     V::storeTransposed(p.s, zero, zero, zero, second);
 }
 
-// Turns the cosine and sine by a small angle change. Series to the seventh order: the corrections of
-// one point stay far below a radian, and the bodies' transforms are rebuilt from their angles with
-// the library's sine and cosine once the passes end.
+// Turns the cosine and sine to a new angle. A series to the seventh order in the change: the
+// corrections of one point stay far below a radian, and the bodies' transforms are rebuilt from their
+// angles with the library's sine and cosine once the passes end. A light body with long arms and
+// little inertia can turn a radian or more in one correction, where the series no longer keeps the
+// rotation a rotation and the arms grow without end; such lanes take the sine and cosine outright.
 template <class V>
-void turn(Poses<V>& p, V delta) {
+void turn(Poses<V>& p, V angle) {
+    const V delta = angle - p.angle;
     const V d2 = delta * delta;
     const V cd = V(1.0f) - d2 * V(0.5f) * (V(1.0f) - d2 * V(1.0f / 12.0f) * (V(1.0f) - d2 * V(1.0f / 30.0f)));
     const V sd = delta * (V(1.0f) - d2 * V(1.0f / 6.0f) * (V(1.0f) - d2 * V(1.0f / 20.0f) * (V(1.0f) - d2 * V(1.0f / 42.0f))));
-    const V c = p.c * cd - p.s * sd;
-    const V s = p.s * cd + p.c * sd;
+    V c = p.c * cd - p.s * sd;
+    V s = p.s * cd + p.c * sd;
+    const V far = d2 >= V(1.0f);
+    if (far.anyLane()) {
+        alignas(32) float angles[V::width];
+        alignas(32) float cosines[V::width];
+        alignas(32) float sines[V::width];
+        angle.store(angles);
+        for (int l = 0; l < V::width; ++l) {
+            const ktMat2x2 rotation = ktMat2x2::fromAngle(angles[l]);
+            cosines[l] = rotation.col1.x;
+            sines[l] = rotation.col1.y;
+        }
+        c = V::select(far, V::load(cosines), c);
+        s = V::select(far, V::load(sines), s);
+    }
     p.c = c;
     p.s = s;
+    p.angle = angle;
 }
 
 template <class V>
@@ -349,14 +368,10 @@ float solvePosition(ktContactBatch* batches, int first, int last, ktSlotPosition
 
                 p1.cx = p1.cx - e1 * pushX;
                 p1.cy = p1.cy - e1 * pushY;
-                const V angle1 = p1.angle - f1 * (r1x * pushY - r1y * pushX);
-                turn(p1, angle1 - p1.angle);
-                p1.angle = angle1;
+                turn(p1, p1.angle - f1 * (r1x * pushY - r1y * pushX));
                 p2.cx = p2.cx + e2 * pushX;
                 p2.cy = p2.cy + e2 * pushY;
-                const V angle2 = p2.angle + f2 * (r2x * pushY - r2y * pushX);
-                turn(p2, angle2 - p2.angle);
-                p2.angle = angle2;
+                turn(p2, p2.angle + f2 * (r2x * pushY - r2y * pushX));
             }
             scatterPoses(p1, b.body1 + lane, b.writes1 + lane, slots);
             scatterPoses(p2, b.body2 + lane, b.writes2 + lane, slots);
