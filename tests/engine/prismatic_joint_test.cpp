@@ -60,4 +60,25 @@ TEST(PrismaticJoint, OffCentreSliderKeepsItsAngleAndSlidesAtTheProjectedGravity)
     EXPECT_NEAR(joint->getConstraintTorque(1.0f / dt), -cross(arm, force), 1e-3f);
 }
 
+// The joint holds the two angles together, so a rod that cannot be turned and spins drives the
+// axis round even when it is body2 and the axis belongs to the bead: the bead slides out as
+// s0 cosh(w t) all the same.
+TEST(PrismaticJoint, ASpinningRodAsBody2TurnsTheBeadsAxisAndFlingsItOutAsCosh) {
+    Scene scene;
+    scene.world.setAllowSleep(false);
+    const float spin = 2.0f, s0 = 1.0f;
+    ktBody* rod = jointrig::placeBody(scene, {1e6f, 0.0f}, {0.0f, 0.0f});
+    ktBody* bead = jointrig::placeBody(scene, {1.0f, 0.1f}, {s0, 0.0f});
+    createSlide<ktPrismaticJoint>(scene.world, slideDef<ktPrismaticJoint>(bead, rod, bead->worldCenter(), {1.0f, 0.0f}));
+    rod->angularVelocity = spin;
+    bead->angularVelocity = spin;
+    bead->linearVelocity = {0.0f, spin * s0};
+    for (int i = 1; i <= 120; ++i) {
+        scene.world.step(dt, 10, 8);
+        float expected = s0 * std::cosh(spin * dt * static_cast<float>(i));
+        ASSERT_NEAR(length(bead->worldCenter() - rod->worldCenter()), expected, 0.05f * expected) << "step " << i;
+    }
+    EXPECT_NEAR(bead->angularVelocity, spin, 1e-3f);
+}
+
 }  // namespace

@@ -37,12 +37,16 @@ ktAABB worldBox() {
 // body cannot be turned (zero inverse inertia: static, fixed rotation, or given no inertia) and
 // still spins, body2 rides a rod turning for ever at a set rate and is flung out as
 // s0 cosh(w t), from any finite start, until it overflows. A static body given a spin turns only
-// in the velocity passes, which fling body2 the same way. Such a program stops where it goes
-// non-finite.
+// in the velocity passes, which fling body2 the same way. A prismatic joint also holds the two
+// bodies' angles together, so a spinning body2 that cannot be turned drives body1's axis round at
+// its rate just the same. Such a program stops where it goes non-finite.
 bool hasSpinningRod(const ktWorld& world) {
+    auto spinsUnturnable = [](const ktBody* b) { return b->inverseInertia == 0.0f && b->angularVelocity != 0.0f; };
     for (const ktJoint* j = world.jointList; j != nullptr; j = j->next) {
-        bool slide = j->type == ktJointType::prismatic || j->type == ktJointType::line;
-        if (slide && j->body1->inverseInertia == 0.0f && j->body1->angularVelocity != 0.0f) {
+        if ((j->type == ktJointType::prismatic || j->type == ktJointType::line) && spinsUnturnable(j->body1)) {
+            return true;
+        }
+        if (j->type == ktJointType::prismatic && spinsUnturnable(j->body2)) {
             return true;
         }
     }
