@@ -70,14 +70,7 @@ TEST(PrismaticJoint, ASpinningRodAsBody2TurnsTheBeadsAxisAndFlingsItOutAsCosh) {
     ktBody* rod = jointrig::placeBody(scene, {1e6f, 0.0f}, {0.0f, 0.0f});
     ktBody* bead = jointrig::placeBody(scene, {1.0f, 0.1f}, {s0, 0.0f});
     createSlide<ktPrismaticJoint>(scene.world, slideDef<ktPrismaticJoint>(bead, rod, bead->worldCenter(), {1.0f, 0.0f}));
-    rod->angularVelocity = spin;
-    bead->angularVelocity = spin;
-    bead->linearVelocity = {0.0f, spin * s0};
-    for (int i = 1; i <= 120; ++i) {
-        scene.world.step(dt, 10, 8);
-        float expected = s0 * std::cosh(spin * dt * static_cast<float>(i));
-        ASSERT_NEAR(length(bead->worldCenter() - rod->worldCenter()), expected, 0.05f * expected) << "step " << i;
-    }
+    slidercases::expectFlungOutAsCosh(scene.world, rod, bead, spin, s0);
     EXPECT_NEAR(bead->angularVelocity, spin, 1e-3f);
 }
 

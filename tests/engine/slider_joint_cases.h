@@ -68,6 +68,19 @@ Joint* createSlide(ktWorld& world, const typename Slider<Joint>::Def& def) {
     return joint;
 }
 
+// Spins a rod that cannot be turned and a bead slid on it s0 out, both at spin, and checks for 120
+// steps that the bead moves out as s0 cosh(spin t), the path of a bead on a rod turned at a set rate.
+inline void expectFlungOutAsCosh(ktWorld& world, ktBody* rod, ktBody* bead, float spin, float s0) {
+    rod->angularVelocity = spin;
+    bead->angularVelocity = spin;
+    bead->linearVelocity = {0.0f, spin * s0};
+    for (int i = 1; i <= 120; ++i) {
+        world.step(dt, 10, 8);
+        float expected = s0 * std::cosh(spin * dt * static_cast<float>(i));
+        ASSERT_NEAR(length(bead->worldCenter() - rod->worldCenter()), expected, 0.05f * expected) << "step " << i;
+    }
+}
+
 inline ktVec2 unit(float angle) { return {std::cos(angle), std::sin(angle)}; }
 
 // Rates at which anchor 2 leaves the line (x) and moves along it (y), from the bodies' states.
@@ -501,14 +514,7 @@ TYPED_TEST_P(SliderJoint, BeadOnARodSpinningAtAFixedRateSlidesOutAsCosh) {
     ktBody* rod = placeBody(scene, {1e6f, 0.0f}, {0.0f, 0.0f});
     ktBody* bead = placeBody(scene, {1.0f, 0.1f}, {s0, 0.0f});
     createSlide<TypeParam>(scene.world, slideDef<TypeParam>(rod, bead, bead->worldCenter(), {1.0f, 0.0f}));
-    rod->angularVelocity = spin;
-    bead->angularVelocity = spin;
-    bead->linearVelocity = {0.0f, spin * s0};
-    for (int i = 1; i <= 120; ++i) {
-        scene.world.step(dt, 10, 8);
-        float expected = s0 * std::cosh(spin * dt * static_cast<float>(i));
-        ASSERT_NEAR(length(bead->worldCenter() - rod->worldCenter()), expected, 0.05f * expected) << "step " << i;
-    }
+    expectFlungOutAsCosh(scene.world, rod, bead, spin, s0);
     EXPECT_FLOAT_EQ(rod->angularVelocity, spin);
 }
 
