@@ -86,11 +86,15 @@ bool isIllConditioned(const ktMat3x3& k) {
     return !floatSolvable(det, a11 * a22);
 }
 
+// An arm is long once its lever term i r^2 outweighs the bodies' linear term this many times over:
+// there the carried impulse's torque hangs on the arm's direction.
+constexpr float longArmLeverShare = 1e-3f;
+
 bool isCarriedImpulseStale(const ktBody* body1, const ktVec2& r1, const ktBody* body2, const ktVec2& r2) {
     const float linear = body1->inverseMass + body2->inverseMass;
     auto stale = [linear](const ktBody* b, const ktVec2& r) {
         float reach = lengthSquared(r);
-        bool longArm = b->inverseInertia * reach * floatConditionLimit > linear;
+        bool longArm = b->inverseInertia * reach * longArmLeverShare > linear;
         return longArm && std::fabs(b->sweep.angle - b->sweep.startAngle) * std::sqrt(reach) > maxLinearCorrection;
     };
     return stale(body1, r1) || stale(body2, r2);
