@@ -60,7 +60,11 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
     // What listeners give to defer runs once this has returned and the world is unlocked.
     deferringCallbacks([&] {
         StepLock lock(locked);
-        contactManager->collide();
+        if (solverMode == ktSolverMode::fast) {
+            contactManager->collideInParallel(fastThreadPool());
+        } else {
+            contactManager->collide();
+        }
         forceRegistry->evaluate();
         if (dt > 0.0f) {
             solve(step);

@@ -39,9 +39,12 @@ ktContact::ktContact(ktShape* s1, ktShape* s2) {
 }
 
 void ktContact::update(ktContactListener* listener) {
-    int oldCount = manifoldCount;
+    const int oldCount = manifoldCount;
     evaluate(listener);
+    settle(oldCount);
+}
 
+void ktContact::settle(int oldCount) {
     if (shape2->type == ktShapeType::fluidParticle) {
         return;
     }

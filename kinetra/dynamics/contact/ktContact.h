@@ -42,6 +42,8 @@ public:
     // Re-evaluates the manifold, wakes the bodies when touching ends and keeps the slow mark.
     virtual void update(ktContactListener* listener);
     virtual void evaluate(ktContactListener* listener) = 0;
+    // The part of update after evaluate, given the manifold count evaluate started from.
+    void settle(int oldCount);
 
     // The listener's record of one manifold point, with the mixed friction and restitution of the shapes.
     ktContactPoint contactPoint(const ktManifold& m, const ktManifoldPoint& point) const;

@@ -7,6 +7,7 @@
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/dynamics/solver/ktThreadPool.h"
 #include "kinetra/ktWorld.h"
 #include "kinetra/world/ktCallbackGuard.h"
 
@@ -138,4 +139,12 @@ void ktContactManager::collide() {
         }
         c->update(world->notifiedContactListener());
     }
+}
+
+void ktContactManager::collideInParallel(ktThreadPool& pool) {
+    if (pool.threadCount() == 1) {
+        collide();
+        return;
+    }
+    parallelNarrowPhase.collide(world->contactList, world->notifiedContactListener(), pool);
 }

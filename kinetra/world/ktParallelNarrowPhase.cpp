@@ -1,0 +1,116 @@
+#include "kinetra/world/ktParallelNarrowPhase.h"
+
+#include <algorithm>
+
+#include "kinetra/collision/shapes/ktPolygon.h"
+#include "kinetra/dynamics/contact/ktContact.h"
+#include "kinetra/dynamics/ktBody.h"
+#include "kinetra/dynamics/solver/ktThreadPool.h"
+
+namespace {
+
+// Contacts per chunk handed to one thread: an evaluation takes a tenth of a microsecond or more, so a
+// chunk pays for its hand-over while there are still several chunks per thread to balance the load.
+constexpr int minimumGrain = 128;
+
+bool bothAsleep(const ktContact* c) { return c->shape1->body->isSleeping() && c->shape2->body->isSleeping(); }
+
+void refreshCache(const ktShape* shape) {
+    static_cast<const ktPolygon*>(shape)->refreshWorldCache(shape->body->transform);
+}
+
+}  // namespace
+
+void ktParallelNarrowPhase::collide(ktContact* contactList, ktContactListener* listener, ktThreadPool& pool) {
+    gather(contactList);
+    const int threads = pool.threadCount();
+    if (recorders.size() < static_cast<size_t>(threads)) {
+        recorders.resize(static_cast<size_t>(threads));
+    }
+    for (Recorder& r : recorders) {
+        r.events.clear();
+    }
+    if (listener != nullptr && oldManifolds.size() < entries.size()) {
+        oldManifolds.resize(entries.size());
+    }
+
+    auto evaluate = [&](int begin, int end, int thread) {
+        Recorder* recorder = listener != nullptr ? &recorders[static_cast<size_t>(thread)] : nullptr;
+        for (int i = begin; i < end; ++i) {
+            Entry& e = entries[static_cast<size_t>(i)];
+            if (!e.evaluated) {
+                continue;
+            }
+            if (recorder == nullptr) {
+                e.contact->evaluate(nullptr);
+                continue;
+            }
+            oldManifolds[static_cast<size_t>(i)] = e.contact->manifold;
+            e.thread = thread;
+            e.firstEvent = static_cast<int>(recorder->events.size());
+            e.contact->evaluate(recorder);
+            e.endEvent = static_cast<int>(recorder->events.size());
+        }
+    };
+    const int count = static_cast<int>(entries.size());
+    pool.parallelFor(count, std::max(minimumGrain, count / (4 * threads)), evaluate);
+    finish(listener);
+}
+
+void ktParallelNarrowPhase::gather(ktContact* contactList) {
+    entries.clear();
+    for (ktContact* c = contactList; c != nullptr; c = c->next) {
+        Entry e;
+        e.contact = c;
+        e.evaluated = !bothAsleep(c);
+        e.oldCount = c->manifoldCount;
+        if (e.evaluated && c->shape1->type == ktShapeType::polygon && c->shape2->type == ktShapeType::polygon) {
+            refreshCache(c->shape1);
+            refreshCache(c->shape2);
+        }
+        entries.push_back(e);
+    }
+}
+
+void ktParallelNarrowPhase::finish(ktContactListener* listener) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        ktContact* c = e.contact;
+        if (!e.evaluated) {
+            // A contact before this one may have woken one of its bodies.
+            if (!bothAsleep(c)) {
+                c->update(listener);
+            }
+            continue;
+        }
+        if (listener == nullptr) {
+            c->settle(e.oldCount);
+            continue;
+        }
+        if (bothAsleep(c)) {
+            // A listener called for an earlier contact put both bodies to sleep.
+            c->manifold = oldManifolds[i];
+            c->manifoldCount = e.oldCount;
+            continue;
+        }
+        const std::vector<Event>& events = recorders[static_cast<size_t>(e.thread)].events;
+        for (int k = e.firstEvent; k < e.endEvent; ++k) {
+            replay(events[static_cast<size_t>(k)], *listener);
+        }
+        c->settle(e.oldCount);
+    }
+}
+
+void ktParallelNarrowPhase::replay(const Event& event, ktContactListener& listener) {
+    switch (event.call) {
+        case Call::add:
+            listener.add(event.point);
+            break;
+        case Call::persist:
+            listener.persist(event.point);
+            break;
+        case Call::remove:
+            listener.remove(event.point);
+            break;
+    }
+}
