@@ -15,14 +15,20 @@ constexpr int minimumGrain = 128;
 
 bool bothAsleep(const ktContact* c) { return c->shape1->body->isSleeping() && c->shape2->body->isSleeping(); }
 
-void refreshCache(const ktShape* shape) {
-    static_cast<const ktPolygon*>(shape)->refreshWorldCache(shape->body->transform);
+bool bothPolygons(const ktContact* c) {
+    return c->shape1->type == ktShapeType::polygon && c->shape2->type == ktShapeType::polygon;
 }
 
 }  // namespace
 
-void ktParallelNarrowPhase::collide(ktContact* contactList, ktContactListener* listener, ktThreadPool& pool) {
+void ktParallelNarrowPhase::collide(ktContact* contactList, ktContactListener* listener, ktThreadPool& pool,
+                                    int proxyCapacity) {
     gather(contactList);
+    if (cacheClaimCount < proxyCapacity) {
+        cacheClaims = std::make_unique<std::atomic<uint32_t>[]>(static_cast<size_t>(proxyCapacity));
+        cacheClaimCount = proxyCapacity;
+    }
+    ++stamp;
     const int threads = pool.threadCount();
     if (recorders.size() < static_cast<size_t>(threads)) {
         recorders.resize(static_cast<size_t>(threads));
@@ -34,6 +40,16 @@ void ktParallelNarrowPhase::collide(ktContact* contactList, ktContactListener* l
         oldManifolds.resize(entries.size());
     }
 
+    auto classify = [&](int begin, int end, int) {
+        for (int i = begin; i < end; ++i) {
+            Entry& e = entries[static_cast<size_t>(i)];
+            e.evaluated = !bothAsleep(e.contact);
+            if (e.evaluated && bothPolygons(e.contact)) {
+                claimCache(e.contact->shape1, stamp);
+                claimCache(e.contact->shape2, stamp);
+            }
+        }
+    };
     auto evaluate = [&](int begin, int end, int thread) {
         Recorder* recorder = listener != nullptr ? &recorders[static_cast<size_t>(thread)] : nullptr;
         for (int i = begin; i < end; ++i) {
@@ -43,6 +59,7 @@ void ktParallelNarrowPhase::collide(ktContact* contactList, ktContactListener* l
             }
             if (recorder == nullptr) {
                 e.contact->evaluate(nullptr);
+                e.settles = e.contact->settleChanges(e.oldCount);
                 continue;
             }
             oldManifolds[static_cast<size_t>(i)] = e.contact->manifold;
@@ -53,7 +70,9 @@ void ktParallelNarrowPhase::collide(ktContact* contactList, ktContactListener* l
         }
     };
     const int count = static_cast<int>(entries.size());
-    pool.parallelFor(count, std::max(minimumGrain, count / (4 * threads)), evaluate);
+    const int grain = std::max(minimumGrain, count / (4 * threads));
+    pool.parallelFor(count, grain, classify);
+    pool.parallelFor(count, grain, evaluate);
     finish(listener);
 }
 
@@ -62,29 +81,37 @@ void ktParallelNarrowPhase::gather(ktContact* contactList) {
     for (ktContact* c = contactList; c != nullptr; c = c->next) {
         Entry e;
         e.contact = c;
-        e.evaluated = !bothAsleep(c);
         e.oldCount = c->manifoldCount;
-        if (e.evaluated && c->shape1->type == ktShapeType::polygon && c->shape2->type == ktShapeType::polygon) {
-            refreshCache(c->shape1);
-            refreshCache(c->shape2);
-        }
         entries.push_back(e);
     }
 }
 
+void ktParallelNarrowPhase::claimCache(const ktShape* shape, uint32_t step) {
+    // Contacts exist only between shapes with proxies, so the id indexes the claims.
+    std::atomic<uint32_t>& claim = cacheClaims[static_cast<size_t>(shape->proxyId)];
+    if (claim.load(std::memory_order_relaxed) != step && claim.exchange(step, std::memory_order_relaxed) != step) {
+        static_cast<const ktPolygon*>(shape)->refreshWorldCache(shape->body->transform);
+    }
+}
+
 void ktParallelNarrowPhase::finish(ktContactListener* listener) {
+    // Without a listener only a contact that stopped touching wakes bodies during the walk.
+    bool woken = listener != nullptr;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         ktContact* c = e.contact;
         if (!e.evaluated) {
             // A contact before this one may have woken one of its bodies.
-            if (!bothAsleep(c)) {
+            if (woken && !bothAsleep(c)) {
                 c->update(listener);
             }
             continue;
         }
         if (listener == nullptr) {
-            c->settle(e.oldCount);
+            if (e.settles) {
+                woken = woken || (c->manifoldCount == 0 && e.oldCount > 0);
+                c->settle(e.oldCount);
+            }
             continue;
         }
         if (bothAsleep(c)) {
@@ -97,6 +124,7 @@ void ktParallelNarrowPhase::finish(ktContactListener* listener) {
         for (int k = e.firstEvent; k < e.endEvent; ++k) {
             replay(events[static_cast<size_t>(k)], *listener);
         }
+        // A listener may have changed what the slow mark depends on, so the settle always runs.
         c->settle(e.oldCount);
     }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kinetra/collision/ktCollision.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
 
 class ktContact;
+class ktShape;
 class ktThreadPool;
 
 // The fast solver's collide phase. Every contact with an awake body evaluates its manifold over the
@@ -17,9 +20,8 @@ class ktThreadPool;
 // sleeping bodies are decided on that walk, since a contact before them may wake one of the bodies.
 class ktParallelNarrowPhase {
 public:
-    // Contacts between polygons are evaluated on several threads only once every polygon's world
-    // cache holds its body's transform (the evaluation refreshes it lazily otherwise).
-    void collide(ktContact* contactList, ktContactListener* listener, ktThreadPool& pool);
+    // proxyCapacity bounds the proxy ids of the contacts' shapes.
+    void collide(ktContact* contactList, ktContactListener* listener, ktThreadPool& pool, int proxyCapacity);
 
 private:
     enum class Call : uint8_t { add, persist, remove };
@@ -39,14 +41,18 @@ private:
     };
     struct Entry {
         ktContact* contact = nullptr;
-        bool evaluated = false;
         int oldCount = 0;
+        bool evaluated = false;
+        bool settles = false;  // the settle after evaluation has work (worked out without a listener)
         int thread = 0;
         int firstEvent = 0;
         int endEvent = 0;
     };
 
     void gather(ktContact* contactList);
+    // Polygons refresh their world cache lazily in the evaluation; a polygon in several contacts is
+    // refreshed beforehand by the one thread that claims it for this step.
+    void claimCache(const ktShape* shape, uint32_t stamp);
     void finish(ktContactListener* listener);
     static void replay(const Event& event, ktContactListener& listener);
 
@@ -55,4 +61,8 @@ private:
     // The manifolds before evaluation, kept while a listener runs: one that puts both bodies of a
     // later contact to sleep means the sequential phase would have left that contact as it was.
     std::vector<ktManifold> oldManifolds;
+    // Per proxy id, the step whose thread refreshed that shape's cache.
+    std::unique_ptr<std::atomic<uint32_t>[]> cacheClaims;
+    int cacheClaimCount = 0;
+    uint32_t stamp = 0;
 };

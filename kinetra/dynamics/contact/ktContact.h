@@ -44,6 +44,8 @@ public:
     virtual void evaluate(ktContactListener* listener) = 0;
     // The part of update after evaluate, given the manifold count evaluate started from.
     void settle(int oldCount);
+    // Whether settle would wake a body or change the slow mark; only reads.
+    bool settleChanges(int oldCount) const;
 
     // The listener's record of one manifold point, with the mixed friction and restitution of the shapes.
     ktContactPoint contactPoint(const ktManifold& m, const ktManifoldPoint& point) const;

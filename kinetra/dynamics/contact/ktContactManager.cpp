@@ -1,5 +1,6 @@
 #include "kinetra/dynamics/contact/ktContactManager.h"
 
+#include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/common/ktIntrusiveList.h"
@@ -146,5 +147,6 @@ void ktContactManager::collideInParallel(ktThreadPool& pool) {
         collide();
         return;
     }
-    parallelNarrowPhase.collide(world->contactList, world->notifiedContactListener(), pool);
+    parallelNarrowPhase.collide(world->contactList, world->notifiedContactListener(), pool,
+                                world->broadPhase->proxyCapacity());
 }
