@@ -21,9 +21,8 @@ bool bothPolygons(const ktContact* c) {
 
 }  // namespace
 
-void ktParallelNarrowPhase::collide(ktContact* contactList, ktContactListener* listener, ktThreadPool& pool,
-                                    int proxyCapacity) {
-    gather(contactList);
+void ktParallelNarrowPhase::collide(ktContactListener* listener, ktThreadPool& pool, int proxyCapacity) {
+    gather();
     if (cacheClaimCount < proxyCapacity) {
         cacheClaims = std::make_unique<std::atomic<uint32_t>[]>(static_cast<size_t>(proxyCapacity));
         cacheClaimCount = proxyCapacity;
@@ -43,6 +42,7 @@ void ktParallelNarrowPhase::collide(ktContact* contactList, ktContactListener* l
     auto classify = [&](int begin, int end, int) {
         for (int i = begin; i < end; ++i) {
             Entry& e = entries[static_cast<size_t>(i)];
+            e.oldCount = e.contact->manifoldCount;
             e.evaluated = !bothAsleep(e.contact);
             if (e.evaluated && bothPolygons(e.contact)) {
                 claimCache(e.contact->shape1, stamp);
@@ -76,13 +76,36 @@ void ktParallelNarrowPhase::collide(ktContact* contactList, ktContactListener* l
     finish(listener);
 }
 
-void ktParallelNarrowPhase::gather(ktContact* contactList) {
+void ktParallelNarrowPhase::added(ktContact* contact) {
+    contact->orderSlot = static_cast<int>(order.size());
+    order.push_back(contact);
+}
+
+void ktParallelNarrowPhase::removed(ktContact* contact) {
+    order[static_cast<size_t>(contact->orderSlot)] = nullptr;
+    ++holes;
+    if (holes * 2 < order.size()) {
+        return;
+    }
+    size_t kept = 0;
+    for (ktContact* c : order) {
+        if (c != nullptr) {
+            c->orderSlot = static_cast<int>(kept);
+            order[kept++] = c;
+        }
+    }
+    order.resize(kept);
+    holes = 0;
+}
+
+void ktParallelNarrowPhase::gather() {
     entries.clear();
-    for (ktContact* c = contactList; c != nullptr; c = c->next) {
-        Entry e;
-        e.contact = c;
-        e.oldCount = c->manifoldCount;
-        entries.push_back(e);
+    for (size_t k = order.size(); k-- > 0;) {
+        if (order[k] != nullptr) {
+            Entry e;
+            e.contact = order[k];
+            entries.push_back(e);
+        }
     }
 }
 

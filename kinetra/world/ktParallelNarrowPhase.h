@@ -21,7 +21,11 @@ class ktThreadPool;
 class ktParallelNarrowPhase {
 public:
     // proxyCapacity bounds the proxy ids of the contacts' shapes.
-    void collide(ktContact* contactList, ktContactListener* listener, ktThreadPool& pool, int proxyCapacity);
+    void collide(ktContactListener* listener, ktThreadPool& pool, int proxyCapacity);
+    // The contact manager reports every contact it links into or unlinks from the world's list, so
+    // that the phase finds them in list order without walking the list.
+    void added(ktContact* contact);
+    void removed(ktContact* contact);
 
 private:
     enum class Call : uint8_t { add, persist, remove };
@@ -49,13 +53,17 @@ private:
         int endEvent = 0;
     };
 
-    void gather(ktContact* contactList);
+    void gather();
     // Polygons refresh their world cache lazily in the evaluation; a polygon in several contacts is
     // refreshed beforehand by the one thread that claims it for this step.
     void claimCache(const ktShape* shape, uint32_t stamp);
     void finish(ktContactListener* listener);
     static void replay(const Event& event, ktContactListener& listener);
 
+    // The world's contacts, oldest first (the list's order reversed); a removed one leaves a hole
+    // until the holes are as many as the contacts.
+    std::vector<ktContact*> order;
+    size_t holes = 0;
     std::vector<Entry> entries;
     std::vector<Recorder> recorders;
     // The manifolds before evaluation, kept while a listener runs: one that puts both bodies of a

@@ -64,6 +64,7 @@ public:
     ktContact* prevCandidate = nullptr;
     ktContact* nextCandidate = nullptr;
     int impactEvents = 0;  // times the running continuous pass has chosen this contact
+    int orderSlot = -1;    // the contact manager's index of the contact in list order
 
 protected:
     ktContact(ktShape* shape1, ktShape* shape2);

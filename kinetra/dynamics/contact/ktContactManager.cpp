@@ -75,6 +75,7 @@ void* ktContactManager::pairAdded(void* proxyUserData1, void* proxyUserData2) {
     }
 
     kinetra::detail::pushFront(world->contactList, c);
+    parallelNarrowPhase.added(c);
     world->continuousCandidates.reclassify(c, world->contactList);
 
     // The factory may have swapped the shapes.
@@ -122,6 +123,7 @@ void ktContactManager::destroy(ktContact* contact) {
 
     world->continuousCandidates.remove(contact);
     kinetra::detail::unlink(world->contactList, contact);
+    parallelNarrowPhase.removed(contact);
     kinetra::detail::unlink(body1->contactList, &contact->node1);
     kinetra::detail::unlink(body2->contactList, &contact->node2);
 
@@ -147,6 +149,5 @@ void ktContactManager::collideInParallel(ktThreadPool& pool) {
         collide();
         return;
     }
-    parallelNarrowPhase.collide(world->contactList, world->notifiedContactListener(), pool,
-                                world->broadPhase->proxyCapacity());
+    parallelNarrowPhase.collide(world->notifiedContactListener(), pool, world->broadPhase->proxyCapacity());
 }
