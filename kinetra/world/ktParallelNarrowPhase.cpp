@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
 #include "kinetra/collision/shapes/ktPolygon.h"
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/ktBody.h"
@@ -10,8 +12,10 @@
 namespace {
 
 // Contacts per chunk handed to one thread: an evaluation takes a tenth of a microsecond or more, so a
-// chunk pays for its hand-over while there are still several chunks per thread to balance the load.
-constexpr int minimumGrain = 128;
+// chunk pays for its hand-over (and for a worker that wakes late on a busy machine) while a large
+// world still has several chunks per thread to balance the load. A world of no more contacts than
+// this collides on the stepping thread alone.
+constexpr int minimumGrain = 1024;
 
 bool bothAsleep(const ktContact* c) { return c->shape1->body->isSleeping() && c->shape2->body->isSleeping(); }
 
@@ -20,6 +24,8 @@ bool bothPolygons(const ktContact* c) {
 }
 
 }  // namespace
+
+bool ktParallelNarrowPhase::pays(int contactCount) { return contactCount > minimumGrain; }
 
 void ktParallelNarrowPhase::collide(ktContactListener* listener, ktThreadPool& pool, int proxyCapacity) {
     gather();
@@ -39,23 +45,18 @@ void ktParallelNarrowPhase::collide(ktContactListener* listener, ktThreadPool& p
         oldManifolds.resize(entries.size());
     }
 
-    auto classify = [&](int begin, int end, int) {
-        for (int i = begin; i < end; ++i) {
-            Entry& e = entries[static_cast<size_t>(i)];
-            e.oldCount = e.contact->manifoldCount;
-            e.evaluated = !bothAsleep(e.contact);
-            if (e.evaluated && bothPolygons(e.contact)) {
-                claimCache(e.contact->shape1, stamp);
-                claimCache(e.contact->shape2, stamp);
-            }
-        }
-    };
     auto evaluate = [&](int begin, int end, int thread) {
         Recorder* recorder = listener != nullptr ? &recorders[static_cast<size_t>(thread)] : nullptr;
         for (int i = begin; i < end; ++i) {
             Entry& e = entries[static_cast<size_t>(i)];
+            e.oldCount = e.contact->manifoldCount;
+            e.evaluated = !bothAsleep(e.contact);
             if (!e.evaluated) {
                 continue;
+            }
+            if (bothPolygons(e.contact)) {
+                readyCache(e.contact->shape1);
+                readyCache(e.contact->shape2);
             }
             if (recorder == nullptr) {
                 e.contact->evaluate(nullptr);
@@ -71,7 +72,6 @@ void ktParallelNarrowPhase::collide(ktContactListener* listener, ktThreadPool& p
     };
     const int count = static_cast<int>(entries.size());
     const int grain = std::max(minimumGrain, count / (4 * threads));
-    pool.parallelFor(count, grain, classify);
     pool.parallelFor(count, grain, evaluate);
     finish(listener);
 }
@@ -109,11 +109,23 @@ void ktParallelNarrowPhase::gather() {
     }
 }
 
-void ktParallelNarrowPhase::claimCache(const ktShape* shape, uint32_t step) {
+void ktParallelNarrowPhase::readyCache(const ktShape* shape) {
     // Contacts exist only between shapes with proxies, so the id indexes the claims.
     std::atomic<uint32_t>& claim = cacheClaims[static_cast<size_t>(shape->proxyId)];
-    if (claim.load(std::memory_order_relaxed) != step && claim.exchange(step, std::memory_order_relaxed) != step) {
+    const uint32_t claimed = 2 * stamp;
+    const uint32_t ready = claimed + 1;
+    uint32_t seen = claim.load(std::memory_order_acquire);
+    if (seen == ready) {
+        return;
+    }
+    if (seen != claimed && claim.compare_exchange_strong(seen, claimed, std::memory_order_acquire)) {
         static_cast<const ktPolygon*>(shape)->refreshWorldCache(shape->body->transform);
+        claim.store(ready, std::memory_order_release);
+        return;
+    }
+    // Another thread refreshes it: a few dozen products.
+    while (claim.load(std::memory_order_acquire) != ready) {
+        _mm_pause();
     }
 }
 

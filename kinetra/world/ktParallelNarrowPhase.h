@@ -20,6 +20,8 @@ class ktThreadPool;
 // sleeping bodies are decided on that walk, since a contact before them may wake one of the bodies.
 class ktParallelNarrowPhase {
 public:
+    // Whether the threads pay for themselves: below this many contacts the sequential phase is faster.
+    static bool pays(int contactCount);
     // proxyCapacity bounds the proxy ids of the contacts' shapes.
     void collide(ktContactListener* listener, ktThreadPool& pool, int proxyCapacity);
     // The contact manager reports every contact it links into or unlinks from the world's list, so
@@ -55,8 +57,8 @@ private:
 
     void gather();
     // Polygons refresh their world cache lazily in the evaluation; a polygon in several contacts is
-    // refreshed beforehand by the one thread that claims it for this step.
-    void claimCache(const ktShape* shape, uint32_t stamp);
+    // refreshed first by the one thread that claims it for this step, and the others wait for it.
+    void readyCache(const ktShape* shape);
     void finish(ktContactListener* listener);
     static void replay(const Event& event, ktContactListener& listener);
 
@@ -69,7 +71,8 @@ private:
     // The manifolds before evaluation, kept while a listener runs: one that puts both bodies of a
     // later contact to sleep means the sequential phase would have left that contact as it was.
     std::vector<ktManifold> oldManifolds;
-    // Per proxy id, the step whose thread refreshed that shape's cache.
+    // Per proxy id: twice the step's stamp while the claiming thread refreshes that shape's cache, one
+    // more once it is done.
     std::unique_ptr<std::atomic<uint32_t>[]> cacheClaims;
     int cacheClaimCount = 0;
     uint32_t stamp = 0;

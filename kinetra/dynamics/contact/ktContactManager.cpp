@@ -145,7 +145,7 @@ void ktContactManager::collide() {
 }
 
 void ktContactManager::collideInParallel(ktThreadPool& pool) {
-    if (pool.threadCount() == 1) {
+    if (pool.threadCount() == 1 || !ktParallelNarrowPhase::pays(world->contactCount)) {
         collide();
         return;
     }
