@@ -38,6 +38,7 @@ public:
 
 private:
     void pack(ktIsland& island, const ktTimeStep& step);
+    void packColour(const ktIsland& island, int colour, const ktTimeStep& step);
     void unpackImpulses(ktIsland& island);
     void loadVelocities(const ktIsland& island);
     void storeVelocities(ktIsland& island) const;
