@@ -283,6 +283,38 @@ TEST(FastSolver, ListenerIsToldTheSameWhateverTheThreads) {
     EXPECT_EQ(hashes[1], hashes[0]);
 }
 
+// Most contacts go with the bodies destroyed mid-run and new ones come with the bodies dropped in
+// their place: the threads still find the contacts in list order.
+TEST(FastSolver, ContactsThatComeAndGoKeepTheirOrderOverTheThreads) {
+    std::vector<uint64_t> hashes;
+    for (int threads : {1, 4}) {
+        Pile p = pile(1000, true);
+        p.world->setSolver(ktSolverMode::fast, threads);
+        std::vector<ktBody*> kept;
+        for (int step = 0; step < 180; ++step) {
+            if (step == 60) {
+                for (size_t k = 0; k < p.bodies.size(); ++k) {
+                    if (k % 3 == 0) {
+                        kept.push_back(p.bodies[k]);
+                    } else {
+                        p.world->destroyBody(p.bodies[k]);
+                    }
+                }
+                for (int k = 0; k < 700; ++k) {
+                    ktBody* body = dynamicBody(*p.world, ktVec2(-11.0f + 1.1f * static_cast<float>(k % 20),
+                                                                30.0f + 1.1f * static_cast<float>(k / 20)));
+                    addBox(body, 0.45f, 0.45f);
+                    body->setMassFromShapes();
+                    kept.push_back(body);
+                }
+            }
+            p.world->step(dt, 10, 8);
+        }
+        hashes.push_back(hashBodies(kept));
+    }
+    EXPECT_EQ(hashes[1], hashes[0]);
+}
+
 TEST(FastSolver, DefaultWorldStaysExact) {
     Pile exact = pile(120, true);
     Pile fast = pile(120, true);
