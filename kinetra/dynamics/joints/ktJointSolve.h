@@ -101,8 +101,8 @@ struct PassMove {
 // The move of a body of inverse mass invMass and inverse inertia invInertia that is given the
 // impulse p and the angular impulse angular about its centre, the joint holding it at arm.
 inline PassMove passMove(float invMass, const ktVec2& p, float invInertia, double angular, const ktVec2& arm) {
-    return {invMass * std::hypot(double(p.x), double(p.y)), invInertia * angular,
-            std::hypot(double(arm.x), double(arm.y))};
+    auto length = [](const ktVec2& v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y); };
+    return {invMass * length(p), invInertia * angular, length(arm)};
 }
 
 // The cross product of an arm and an impulse, in double for passMove.
