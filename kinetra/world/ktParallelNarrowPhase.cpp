@@ -12,10 +12,15 @@
 namespace {
 
 // Contacts per chunk handed to one thread: an evaluation takes a tenth of a microsecond or more, so a
-// chunk pays for its hand-over (and for a worker that wakes late on a busy machine) while a large
-// world still has several chunks per thread to balance the load. A world of no more contacts than
-// this collides on the stepping thread alone.
-constexpr int minimumGrain = 1024;
+// chunk pays for its hand-over (and for a worker that wakes late on a busy machine, where a peer
+// scene of 2500 contacts ran slower in three chunks than on one thread) while a large world still
+// has several chunks per thread to balance the load.
+constexpr int minimumGrain = 2048;
+
+std::atomic<bool> smallWorldsShared{false};
+
+// A world of fewer than two chunks' contacts collides on the stepping thread alone.
+int smallestGrain() { return smallWorldsShared.load(std::memory_order_relaxed) ? 1 : minimumGrain; }
 
 bool bothAsleep(const ktContact* c) { return c->shape1->body->isSleeping() && c->shape2->body->isSleeping(); }
 
@@ -25,7 +30,9 @@ bool bothPolygons(const ktContact* c) {
 
 }  // namespace
 
-bool ktParallelNarrowPhase::pays(int contactCount) { return contactCount > minimumGrain; }
+bool ktParallelNarrowPhase::pays(int contactCount) { return contactCount >= 2 * smallestGrain(); }
+
+void ktParallelNarrowPhase::shareSmallWorlds(bool flag) { smallWorldsShared.store(flag); }
 
 void ktParallelNarrowPhase::collide(ktContactListener* listener, ktThreadPool& pool, int proxyCapacity) {
     gather();
@@ -71,7 +78,7 @@ void ktParallelNarrowPhase::collide(ktContactListener* listener, ktThreadPool& p
         }
     };
     const int count = static_cast<int>(entries.size());
-    const int grain = std::max(minimumGrain, count / (4 * threads));
+    const int grain = std::max(smallestGrain(), count / (4 * threads));
     pool.parallelFor(count, grain, evaluate);
     finish(listener);
 }

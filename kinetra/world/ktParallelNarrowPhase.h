@@ -22,6 +22,8 @@ class ktParallelNarrowPhase {
 public:
     // Whether the threads pay for themselves: below this many contacts the sequential phase is faster.
     static bool pays(int contactCount);
+    // For tests: worlds of any size share their contacts between the threads, in small chunks.
+    static void shareSmallWorlds(bool flag);
     // proxyCapacity bounds the proxy ids of the contacts' shapes.
     void collide(ktContactListener* listener, ktThreadPool& pool, int proxyCapacity);
     // The contact manager reports every contact it links into or unlinks from the world's list, so

@@ -12,6 +12,7 @@
 
 #include "kinetra/dynamics/solver/ktConstraintColouring.h"
 #include "kinetra/dynamics/solver/ktFastSolver.h"
+#include "kinetra/world/ktParallelNarrowPhase.h"
 #include "tests/engine/test_scene.h"
 
 using testscene::addBox;
@@ -20,6 +21,15 @@ using testscene::addCircle;
 namespace {
 
 constexpr float dt = 1.0f / 60.0f;
+
+// Spreads the collide phase of any world over the threads while it lives: the scenes below are far
+// smaller than those the phase is shared for otherwise.
+struct SharedCollide {
+    SharedCollide() { ktParallelNarrowPhase::shareSmallWorlds(true); }
+    ~SharedCollide() { ktParallelNarrowPhase::shareSmallWorlds(false); }
+    SharedCollide(const SharedCollide&) = delete;
+    SharedCollide& operator=(const SharedCollide&) = delete;
+};
 
 ktBody* dynamicBody(ktWorld& world, ktVec2 position, float angle = 0.0f) {
     ktBodyDef def(position, angle);
@@ -180,6 +190,7 @@ TEST(ConstraintColouring, NoColourSharesAMovingBodyAndOrderIsKept) {
 // The same scene gives the same bits whatever the thread count and the instruction set. Every
 // colour is spread, so the threads share batches even in a scene this small.
 TEST(FastSolver, ResultsDoNotDependOnThreadsOrKernels) {
+    SharedCollide shared;
     struct Run {
         int threads;
         bool portable;
@@ -238,6 +249,7 @@ private:
 // The contacts' manifolds are evaluated over the threads and the listener is told afterwards, in
 // the order a single thread tells it, including what a body it put to sleep or woke changes.
 TEST(FastSolver, ListenerIsToldTheSameWhateverTheThreads) {
+    SharedCollide shared;
     std::vector<std::vector<std::array<uint32_t, 7>>> calls;
     std::vector<uint64_t> hashes;
     for (int threads : {1, 4}) {
@@ -286,6 +298,7 @@ TEST(FastSolver, ListenerIsToldTheSameWhateverTheThreads) {
 // Most contacts go with the bodies destroyed mid-run and new ones come with the bodies dropped in
 // their place: the threads still find the contacts in list order.
 TEST(FastSolver, ContactsThatComeAndGoKeepTheirOrderOverTheThreads) {
+    SharedCollide shared;
     std::vector<uint64_t> hashes;
     for (int threads : {1, 4}) {
         Pile p = pile(1000, true);

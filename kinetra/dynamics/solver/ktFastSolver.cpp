@@ -139,13 +139,13 @@ void ktFastSolver::pack(ktIsland& island, const ktTimeStep& step) {
     ensureSize(lanes, static_cast<size_t>(count));
 
     // Each colour fills batches and lanes of its own, so the colours are packed on every thread at
-    // once when there are enough batches to share.
+    // once when there are enough batches for the hand-over to pay.
     auto packColours = [&](int begin, int end, int) {
         for (int c = begin; c < end; ++c) {
             packColour(island, c, step);
         }
     };
-    pool->parallelFor(colours, batchCount > 4 * smallestGrain ? 1 : colours, packColours);
+    pool->parallelFor(colours, batchCount > 16 * smallestGrain ? 1 : colours, packColours);
 }
 
 void ktFastSolver::packColour(const ktIsland& island, int colour, const ktTimeStep& step) {
