@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <vector>
 
 #include "bench/sceneRun.h"
@@ -40,13 +41,22 @@ Frame shapeBoxes(const ktWorld& world) {
     return boxes;
 }
 
-void replay(benchmark::State& state, const SceneLayout& layout, int capacity) {
-    auto world = buildWorld(layout, false, capacity, 16 * capacity);
-    std::vector<Frame> frames;
-    for (int i = 0; i < recordedSteps; ++i) {
-        world->step(sceneTimeStep, sceneVelocityIterations, scenePositionIterations);
-        frames.push_back(shapeBoxes(*world));
+// The boxes of recordedSteps steps of the layout, recorded once per process: the pile takes seconds.
+const std::vector<Frame>& recording(const SceneLayout& layout, int capacity) {
+    static std::map<const SceneLayout*, std::vector<Frame>> recordings;
+    std::vector<Frame>& frames = recordings[&layout];
+    if (frames.empty()) {
+        auto world = buildWorld(layout, false, capacity, 16 * capacity);
+        for (int i = 0; i < recordedSteps; ++i) {
+            world->step(sceneTimeStep, sceneVelocityIterations, scenePositionIterations);
+            frames.push_back(shapeBoxes(*world));
+        }
     }
+    return frames;
+}
+
+void replay(benchmark::State& state, const SceneLayout& layout, int capacity) {
+    const std::vector<Frame>& frames = recording(layout, capacity);
 
     NullPairs pairs;
     ktBroadPhase broadPhase(layout.bounds, &pairs, capacity, 16 * capacity);
@@ -70,9 +80,14 @@ void replay(benchmark::State& state, const SceneLayout& layout, int capacity) {
     state.counters["pairs"] = broadPhase.pairManager.pairCount;
 }
 
+const SceneLayout circles = circleBoxLayout(peerFriction);
+const SceneLayout mixed = mixedLayout(mixedShapeCount, peerFriction);
+const SceneLayout pile = pileLayout();
+
 }  // namespace
 
-BENCHMARK_CAPTURE(replay, circles, circleBoxLayout(peerFriction), maxProxies)->Name("BroadPhase/circles500")
+BENCHMARK_CAPTURE(replay, circles, circles, maxProxies)->Name("BroadPhase/circles500")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(replay, mixed, mixedLayout(mixedShapeCount, peerFriction), maxProxies)
+BENCHMARK_CAPTURE(replay, mixed, mixed, maxProxies)
     ->Name("BroadPhase/mixed1000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replay, pile, pile, 16384)->Name("BroadPhase/pile10000")->Unit(benchmark::kMillisecond);
