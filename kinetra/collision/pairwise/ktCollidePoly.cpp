@@ -1,5 +1,7 @@
 #include "kinetra/collision/pairwise/ktCollidePoly.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -55,26 +57,47 @@ private:
     std::vector<ktVec2> normals2;
 };
 
+// Separation along each of up to four of polygon 1's edge normals of polygon 2's deepest vertex, one edge per
+// lane (the first lanesUsed are written). Each lane scans polygon 2's local vertices in order with its own
+// strict comparison, as a scalar search would, so lanes never influence each other's choice.
+template <int lanesUsed>
+void separationsOfEdges(float (&separations)[4], const PlacedPolygon& placed1, const int (&edges)[4],
+                        const PlacedPolygon& placed2, const ktTransform& xf2) {
+    const ktVec2* normals1 = placed1.normals;
+    const __m128 nx = _mm_setr_ps(normals1[edges[0]].x, normals1[edges[1]].x, normals1[edges[2]].x,
+                                  normals1[edges[3]].x);
+    const __m128 ny = _mm_setr_ps(normals1[edges[0]].y, normals1[edges[1]].y, normals1[edges[2]].y,
+                                  normals1[edges[3]].y);
+    // mulT(xf2.rotation, normal) per lane.
+    const ktMat2x2& r = xf2.rotation;
+    const __m128 localX = _mm_add_ps(_mm_mul_ps(nx, _mm_set1_ps(r.col1.x)), _mm_mul_ps(ny, _mm_set1_ps(r.col1.y)));
+    const __m128 localY = _mm_add_ps(_mm_mul_ps(nx, _mm_set1_ps(r.col2.x)), _mm_mul_ps(ny, _mm_set1_ps(r.col2.y)));
+
+    const ktPolygon* poly2 = placed2.poly;
+    const ktVec2* vertices2 = poly2->vertices.data();
+    __m128 minDot = _mm_set1_ps(maxFloat);
+    __m128i index = _mm_setzero_si128();
+    for (int i = 0; i < poly2->vertexCount; ++i) {
+        const __m128 d = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(vertices2[i].x), localX),
+                                    _mm_mul_ps(_mm_set1_ps(vertices2[i].y), localY));
+        const __m128i less = _mm_castps_si128(_mm_cmplt_ps(d, minDot));
+        minDot = _mm_min_ps(d, minDot);  // d < minDot ? d : minDot, as the scalar search keeps it
+        index = _mm_or_si128(_mm_and_si128(less, _mm_set1_epi32(i)), _mm_andnot_si128(less, index));
+    }
+    alignas(16) int32_t indices[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
+    for (int k = 0; k < lanesUsed; ++k) {
+        const ktVec2 v1 = placed1.vertices[edges[k]];
+        const ktVec2 v2 = placed2.vertices[indices[k]];
+        separations[k] = dot(v2 - v1, normals1[edges[k]]);
+    }
+}
+
 float separationOfEdge(const PlacedPolygon& placed1, int edge1, const PlacedPolygon& placed2,
                        const ktTransform& xf2) {
-    const ktPolygon* poly2 = placed2.poly;
-    const ktVec2 normal = placed1.normals[edge1];
-    ktVec2 normalLocal2 = mulT(xf2.rotation, normal);
-
-    const std::vector<ktVec2>& vertices2 = poly2->vertices;
-    int index = 0;
-    float minDot = maxFloat;
-    for (int i = 0; i < poly2->vertexCount; ++i) {
-        float d = dot(vertices2[i], normalLocal2);
-        if (d < minDot) {
-            minDot = d;
-            index = i;
-        }
-    }
-
-    const ktVec2 v1 = placed1.vertices[edge1];
-    const ktVec2 v2 = placed2.vertices[index];
-    return dot(v2 - v1, normal);
+    float separations[4];
+    separationsOfEdges<1>(separations, placed1, {edge1, edge1, edge1, edge1}, placed2, xf2);
+    return separations[0];
 }
 
 float maxSeparation(int& edgeIndex, const PlacedPolygon& placed1, const ktTransform& xf1,
@@ -97,17 +120,20 @@ float maxSeparation(int& edgeIndex, const PlacedPolygon& placed1, const ktTransf
         }
     }
 
-    float s = separationOfEdge(placed1, edge, placed2, xf2);
+    // The edge and both neighbours in one pass (the fourth lane repeats the edge, unused).
+    int prevEdge = wrapIndex(edge - 1, count1);
+    int nextEdge = wrapIndex(edge + 1, count1);
+    float separations[4];
+    separationsOfEdges<3>(separations, placed1, {edge, prevEdge, nextEdge, edge}, placed2, xf2);
+    float s = separations[0];
     if (s > 0.0f) {
         return s;
     }
-    int prevEdge = wrapIndex(edge - 1, count1);
-    float sPrev = separationOfEdge(placed1, prevEdge, placed2, xf2);
+    float sPrev = separations[1];
     if (sPrev > 0.0f) {
         return sPrev;
     }
-    int nextEdge = wrapIndex(edge + 1, count1);
-    float sNext = separationOfEdge(placed1, nextEdge, placed2, xf2);
+    float sNext = separations[2];
     if (sNext > 0.0f) {
         return sNext;
     }
