@@ -257,27 +257,14 @@ void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolyg
         return;
     }
 
-    PlacedPolygon placed1;
-    PlacedPolygon placed2;
-    ktTransform xf1;
-    ktTransform xf2;
-    int edge1;
-    int32_t flip;
-    if (separationB > referenceRelativeTolerance * separationA + referenceAbsoluteTolerance) {
-        placed1 = placedB;
-        placed2 = placedA;
-        xf1 = xfB;
-        xf2 = xfA;
-        edge1 = edgeB;
-        flip = 1;
-    } else {
-        placed1 = placedA;
-        placed2 = placedB;
-        xf1 = xfA;
-        xf2 = xfB;
-        edge1 = edgeA;
-        flip = 0;
-    }
+    // Chosen by reference, so that the choice selects addresses instead of copying.
+    const bool referenceB = separationB > referenceRelativeTolerance * separationA + referenceAbsoluteTolerance;
+    const PlacedPolygon& placed1 = referenceB ? placedB : placedA;
+    const PlacedPolygon& placed2 = referenceB ? placedA : placedB;
+    const ktTransform& xf1 = referenceB ? xfB : xfA;
+    const ktTransform& xf2 = referenceB ? xfA : xfB;
+    const int edge1 = referenceB ? edgeB : edgeA;
+    const int32_t flip = referenceB ? 1 : 0;
 
     ktClipVertex incidentEdge[2];
     incidentEdgeOf(incidentEdge, placed1, edge1, placed2, xf2);

@@ -1,7 +1,5 @@
 #include "kinetra/collision/shapes/ktPolygon.h"
 
-#include <cstring>
-
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -101,11 +99,7 @@ ktPolygon::ktPolygon(const ktShapeDef& def) : ktShape(def, ktShapeType::polygon)
     }
 }
 
-void ktPolygon::refreshWorldCache(const ktTransform& transform) const {
-    // Compared bit for bit: equal bits give equal products.
-    if (cacheValid && std::memcmp(&cachedTransform, &transform, sizeof(ktTransform)) == 0) {
-        return;
-    }
+void ktPolygon::placeWorldCache(const ktTransform& transform) const {
     cachedLanes.place(*this, transform);
     cachedTransform = transform;
     cacheValid = true;

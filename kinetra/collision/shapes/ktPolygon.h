@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "kinetra/collision/shapes/ktShape.h"
@@ -40,7 +41,12 @@ public:
     // transform of the last refreshWorldCache: in one step a polygon meets the same transform in each of its
     // pairs and in each of a pair's separation tests, so the narrow phase transforms each vertex and normal
     // once instead of many times. Equal transform bits give equal products, so results are unchanged.
-    void refreshWorldCache(const ktTransform& transform) const;
+    void refreshWorldCache(const ktTransform& transform) const {
+        // Compared bit for bit: equal bits give equal products.
+        if (!cacheValid || std::memcmp(&cachedTransform, &transform, sizeof(ktTransform)) != 0) {
+            placeWorldCache(transform);
+        }
+    }
     const ktWorldLanes& cachedWorld() const { return cachedLanes; }
 
     ktVec2 centroid;
@@ -51,6 +57,8 @@ public:
     int vertexCount = 0;
 
 private:
+    void placeWorldCache(const ktTransform& transform) const;
+
     mutable ktTransform cachedTransform;
     mutable bool cacheValid = false;
     mutable ktWorldLanes cachedLanes;
