@@ -134,7 +134,10 @@ bool ktGearJoint::solvePositionPass(float) {
     // Between wheels the pass is exact, however far it turns them. A slide side's gap of many
     // metres asks for as many radians, which the other joints on the turned body cannot follow.
     if (prismatic1 != nullptr || prismatic2 != nullptr) {
-        imp *= passTurnScale(body1->inverseInertia * imp * J.angular1, body2->inverseInertia * imp * J.angular2);
+        imp *= passScale(passMove(body1->inverseMass, imp * J.linear1, body1->inverseInertia, double(imp) * J.angular1,
+                                  anchorArm(body1, localAnchor1)),
+                         passMove(body2->inverseMass, imp * J.linear2, body2->inverseInertia, double(imp) * J.angular2,
+                                  anchorArm(body2, localAnchor2)));
     }
     body1->sweep.center += body1->inverseMass * imp * J.linear1;
     body1->sweep.angle += body1->inverseInertia * imp * J.angular1;

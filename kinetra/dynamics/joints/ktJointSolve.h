@@ -74,17 +74,54 @@ void anchorBothAt(Def& def, const ktVec2& anchor) {
     def.localAnchor2 = def.body2->localPoint(anchor);
 }
 
-// A position pass is linearised about the current pose, which holds only while the turns it makes
-// are small. Joints that conflict on a shared body through long arms trade ever larger turns
-// pass by pass until the pose is not finite; a pass that would turn a body by more than this is
-// shortened along its own direction. Ordinary passes turn far less and are left exact.
+// A position pass is linearised about the current pose, which holds only while the moves it makes
+// are small. Joints that conflict on a shared body through long arms trade ever larger moves pass
+// by pass until the pose is not finite; a pass that would move a body further than the bounds
+// below is shortened along its own direction. Ordinary passes move far less and are left exact.
+//
+// A turn beyond maxPassTurn leaves the linearisation behind on any arm.
 inline constexpr float maxPassTurn = 0.5f;
+// A turn through an arm of length L misses the arm's end by about L turn^2 / 2, so on an arm of
+// kilometres even a turn well below maxPassTurn throws the anchor far off the line it was to hold,
+// and the next pass answers with a larger move still: the pose grows geometrically. Bounding how
+// far any anchor moves in one pass keeps that growth linear. Ordinary passes correct a few
+// maxLinearCorrection, or close the gap of a joint made out of line; this bound is hundreds of
+// times that, so only such runaway passes meet it.
+inline constexpr double maxPassShift = 100.0;
 
-// The factor that scales a pass turning its bodies by turn1 and turn2 down to maxPassTurn; 1 for
-// an ordinary pass.
-inline float passTurnScale(float turn1, float turn2) {
-    float turn = ktMax(std::fabs(turn1), std::fabs(turn2));
-    return turn > maxPassTurn ? maxPassTurn / turn : 1.0f;
+// What a position pass does to one body: it moves the centre by shift and turns the body by turn,
+// which swings an anchor at lever from the centre. The turn is summed in double: on long arms its
+// terms cancel far below float's resolution.
+struct PassMove {
+    double shift;
+    double turn;
+    double lever;
+};
+
+// The move of a body of inverse mass invMass and inverse inertia invInertia that is given the
+// impulse p and the angular impulse angular about its centre, the joint holding it at arm.
+inline PassMove passMove(float invMass, const ktVec2& p, float invInertia, double angular, const ktVec2& arm) {
+    auto length = [](const ktVec2& v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y); };
+    return {invMass * length(p), invInertia * angular, length(arm)};
+}
+
+// The cross product of an arm and an impulse, in double for passMove.
+inline double preciseCross(const ktVec2& a, const ktVec2& b) { return double(a.x) * b.y - double(a.y) * b.x; }
+
+// The factor that scales a pass making the moves move1 and move2 down to maxPassTurn and
+// maxPassShift; 1 for an ordinary pass.
+inline float passScale(const PassMove& move1, const PassMove& move2) {
+    double turn1 = std::fabs(move1.turn), turn2 = std::fabs(move2.turn);
+    double turn = ktMax(turn1, turn2);
+    double reach = ktMax(move1.shift + turn1 * move1.lever, move2.shift + turn2 * move2.lever);
+    double scale = 1.0;
+    if (turn > maxPassTurn) {
+        scale = maxPassTurn / turn;
+    }
+    if (reach > maxPassShift) {
+        scale = ktMin(scale, maxPassShift / reach);
+    }
+    return static_cast<float>(scale);
 }
 
 // Where a limited coordinate stands for this step. A move into the lower or the upper state

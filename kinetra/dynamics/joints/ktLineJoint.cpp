@@ -193,7 +193,9 @@ bool ktLineJoint::solvePositionPass(float) {
     ktVec2 imp = limit.active ? solveConstraint(K, -ktVec2(c, limit.correction), lineRows(*this))
                               : ktVec2(perpendicularImpulse(-c), 0.0f);
 
-    imp *= passTurnScale(invInertia1 * (imp.x * s1 + imp.y * a1), invInertia2 * (imp.x * s2 + imp.y * a2));
+    ktVec2 p = imp.x * perp + imp.y * axis;
+    imp *= passScale(passMove(invMass1, p, invInertia1, double(imp.x) * s1 + double(imp.y) * a1, d + r1),
+                     passMove(invMass2, p, invInertia2, double(imp.x) * s2 + double(imp.y) * a2, r2));
     applyImpulse(imp, c1, theta1, c2, theta2);
     body1->updateTransform();
     body2->updateTransform();

@@ -214,8 +214,9 @@ bool ktPrismaticJoint::solvePositionPass(float) {
         imp = ktVec3(point.x, point.y, 0.0f);
     }
 
-    imp = passTurnScale(invInertia1 * (imp.x * s1 + imp.y + imp.z * a1),
-                        invInertia2 * (imp.x * s2 + imp.y + imp.z * a2)) *
+    ktVec2 p = imp.x * perp + imp.z * axis;
+    imp = passScale(passMove(invMass1, p, invInertia1, double(imp.x) * s1 + imp.y + double(imp.z) * a1, d + r1),
+                    passMove(invMass2, p, invInertia2, double(imp.x) * s2 + imp.y + double(imp.z) * a2, r2)) *
           imp;
     applyImpulse(imp, c1, theta1, c2, theta2);
     body1->updateTransform();
