@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench/scenes/sceneRandom.h"
 #include "bench/scenes/sceneShapes.h"
 #include "bench/scenes/wordHash.h"
 #include "kinetra/collision/pairwise/ktCollideCircle.h"
@@ -20,16 +20,7 @@
 
 namespace {
 
-class Draw {
-public:
-    float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(engine() >> 8) * 0x1p-24f; }
-    uint32_t below(uint32_t n) { return engine() % n; }
-
-private:
-    std::mt19937 engine{77031u};
-};
-
-std::unique_ptr<PlacedPolygon> drawPolygon(Draw& draw) {
+std::unique_ptr<PlacedPolygon> drawPolygon(SceneRandom& draw) {
     constexpr int sides[] = {3, 5, 6, 8};
     const uint32_t kind = draw.below(5);
     const SceneShape shape = kind == 0 ? boxShape(1.0f, draw.uniform(0.2f, 1.5f), draw.uniform(0.2f, 1.5f), 0.5f)
@@ -64,7 +55,7 @@ void addManifold(WordHash& hash, const ktManifold& m) {
 }
 
 // B either anywhere near A, or resting on A's top face with small tilts and a small gap or overlap.
-void place(Draw& draw, PlacedPolygon& a, PlacedPolygon& b) {
+void place(SceneRandom& draw, PlacedPolygon& a, PlacedPolygon& b) {
     if (draw.below(2) == 0) {
         a.moveTo({draw.uniform(-1.0f, 1.0f), draw.uniform(-1.0f, 1.0f)}, draw.uniform(-3.14159265f, 3.14159265f));
         b.moveTo({draw.uniform(-2.0f, 2.0f), draw.uniform(-2.0f, 2.0f)}, draw.uniform(-3.14159265f, 3.14159265f));
@@ -78,7 +69,7 @@ void place(Draw& draw, PlacedPolygon& a, PlacedPolygon& b) {
 }
 
 TEST(NarrowPhaseGolden, PolygonPairsGiveTheRecordedBits) {
-    Draw draw;
+    SceneRandom draw(77031u);
     WordHash hash;
     ktManifold m;
     int touching = 0;
@@ -105,7 +96,7 @@ TEST(NarrowPhaseGolden, PolygonPairsGiveTheRecordedBits) {
 }
 
 TEST(NarrowPhaseGolden, PolygonCirclePairsGiveTheRecordedBits) {
-    Draw draw;
+    SceneRandom draw(77031u);
     WordHash hash;
     ktManifold m;
     for (int trial = 0; trial < 20000; ++trial) {
