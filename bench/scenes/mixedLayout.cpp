@@ -1,7 +1,7 @@
 #include <cstdint>
-#include <random>
 
 #include "bench/scenes/sceneLayout.h"
+#include "bench/scenes/sceneRandom.h"
 #include "bench/scenes/sceneShapes.h"
 
 namespace {
@@ -14,17 +14,6 @@ constexpr float gridSpacing = 1.9f;
 constexpr float gridBottom = 20.0f;
 constexpr float innerHalfWidth = 40.0f;
 constexpr float wallHeight = 100.0f;
-
-// A fixed seed; the generator's output is mapped to floats by hand so that the scene does not depend on how
-// a standard library implements its distributions.
-class SceneRandom {
-public:
-    float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(engine() >> 8) * 0x1p-24f; }
-    uint32_t below(uint32_t n) { return engine() % n; }
-
-private:
-    std::mt19937 engine{20240601u};
-};
 
 void addStatics(SceneLayout& layout, float friction) {
     auto add = [&](ktVec2 position, float angle, SceneShape shape) {
@@ -69,7 +58,7 @@ SceneLayout mixedLayout(int shapeCount, float friction) {
     SceneLayout layout;
     layout.bounds = ktAABB{{-60.0f, -10.0f}, {60.0f, 120.0f}};
     addStatics(layout, friction);
-    SceneRandom random;
+    SceneRandom random(20240601u);  // a fixed seed
     const float left = -0.5f * gridSpacing * static_cast<float>(gridColumns - 1);
     for (int i = 0; i < shapeCount - mixedStaticCount; ++i) {
         const ktVec2 p{left + static_cast<float>(i % gridColumns) * gridSpacing,

@@ -1,7 +1,6 @@
 #include "bench/scenes/sceneWorld.h"
 
-#include <bit>
-
+#include "bench/scenes/wordHash.h"
 #include "kinetra/collision/shapes/ktCircle.h"
 #include "kinetra/collision/shapes/ktPolygon.h"
 #include "kinetra/dynamics/ktBody.h"
@@ -21,21 +20,6 @@ void addShape(ktBody& body, const SceneShape& shape) {
         body.createShape(def);
     }
 }
-
-// FNV-1a over 32-bit words.
-class WordHash {
-public:
-    void add(float value) {
-        const uint32_t bits = std::bit_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash = (hash ^ ((bits >> shift) & 0xFFu)) * 0x100000001B3ull;
-        }
-    }
-    uint64_t value() const { return hash; }
-
-private:
-    uint64_t hash = 0xCBF29CE484222325ull;
-};
 
 }  // namespace
 

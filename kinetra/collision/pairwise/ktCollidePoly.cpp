@@ -1,5 +1,7 @@
 #include "kinetra/collision/pairwise/ktCollidePoly.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -21,27 +23,26 @@ int wrapIndex(int i, int count) {
     return i < count ? i : 0;
 }
 
-// A polygon's world vertices and normals at one transform.
+// A polygon and its world vertices and normals at one transform.
 struct PlacedPolygon {
     const ktPolygon* poly;
-    const ktVec2* vertices;
-    const ktVec2* normals;
+    const ktWorldLanes* world;
 };
 
 PlacedPolygon placedByCache(const ktPolygon* poly, const ktTransform& xf) {
     poly->refreshWorldCache(xf);
-    return {poly, poly->cachedWorldVertices(), poly->cachedWorldNormals()};
+    return {poly, &poly->cachedWorld()};
 }
 
 // The public operations may be given one polygon at two transforms while its cache holds one, so the
-// second placement is then transformed into arrays of its own.
+// second placement is then made in lanes of its own.
 class PlacedPair {
 public:
     PlacedPair(const ktPolygon* poly1, const ktTransform& xf1, const ktPolygon* poly2, const ktTransform& xf2)
         : first(placedByCache(poly1, xf1)), second(first) {
         if (poly2 == poly1) {
-            poly2->transformInto(xf2, vertices2, normals2);
-            second = {poly2, vertices2.data(), normals2.data()};
+            lanes2.place(*poly2, xf2);
+            second = {poly2, &lanes2};
         } else {
             second = placedByCache(poly2, xf2);
         }
@@ -51,40 +52,61 @@ public:
     PlacedPolygon second;
 
 private:
-    std::vector<ktVec2> vertices2;
-    std::vector<ktVec2> normals2;
+    ktWorldLanes lanes2;
 };
+
+// Separations of polygon 2's deepest vertex along the normals of polygon 1's edges edge - 1, edge, edge + 1
+// and edge + 2 (wrapped), one edge per lane. Each lane scans polygon 2's local vertices in order with its own
+// strict comparison and the scalar products (mulT of the normal, then the dot), so lanes never influence
+// each other's choice and each gives the separation a scalar search gives.
+void separationsAround(float (&separations)[4], const PlacedPolygon& placed1, int edge, const PlacedPolygon& placed2,
+                       const ktTransform& xf2) {
+    const ktWorldLanes& world1 = *placed1.world;
+    const __m128 nx = _mm_loadu_ps(world1.normalX(edge));
+    const __m128 ny = _mm_loadu_ps(world1.normalY(edge));
+    const ktMat2x2& r = xf2.rotation;
+    const __m128 localX = _mm_add_ps(_mm_mul_ps(nx, _mm_set1_ps(r.col1.x)), _mm_mul_ps(ny, _mm_set1_ps(r.col1.y)));
+    const __m128 localY = _mm_add_ps(_mm_mul_ps(nx, _mm_set1_ps(r.col2.x)), _mm_mul_ps(ny, _mm_set1_ps(r.col2.y)));
+
+    const ktPolygon* poly2 = placed2.poly;
+    const ktVec2* vertices2 = poly2->vertices.data();
+    __m128 minDot = _mm_set1_ps(maxFloat);
+    __m128i index = _mm_setzero_si128();
+    for (int i = 0; i < poly2->vertexCount; ++i) {
+        const __m128 d = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(vertices2[i].x), localX),
+                                    _mm_mul_ps(_mm_set1_ps(vertices2[i].y), localY));
+        const __m128i less = _mm_castps_si128(_mm_cmplt_ps(d, minDot));
+        minDot = _mm_min_ps(d, minDot);  // d < minDot ? d : minDot, as the scalar search keeps it
+        index = _mm_or_si128(_mm_and_si128(less, _mm_set1_epi32(i)), _mm_andnot_si128(less, index));
+    }
+
+    // dot(v2 - v1, normal) per lane, v2 being each lane's deepest vertex.
+    alignas(16) int32_t indices[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
+    const ktWorldLanes& world2 = *placed2.world;
+    const __m128 v2x = _mm_setr_ps(world2.vertexX(indices[0] + 1)[0], world2.vertexX(indices[1] + 1)[0],
+                                   world2.vertexX(indices[2] + 1)[0], world2.vertexX(indices[3] + 1)[0]);
+    const __m128 v2y = _mm_setr_ps(world2.vertexY(indices[0] + 1)[0], world2.vertexY(indices[1] + 1)[0],
+                                   world2.vertexY(indices[2] + 1)[0], world2.vertexY(indices[3] + 1)[0]);
+    const __m128 dx = _mm_sub_ps(v2x, _mm_loadu_ps(world1.vertexX(edge)));
+    const __m128 dy = _mm_sub_ps(v2y, _mm_loadu_ps(world1.vertexY(edge)));
+    _mm_storeu_ps(separations, _mm_add_ps(_mm_mul_ps(dx, nx), _mm_mul_ps(dy, ny)));
+}
 
 float separationOfEdge(const PlacedPolygon& placed1, int edge1, const PlacedPolygon& placed2,
                        const ktTransform& xf2) {
-    const ktPolygon* poly2 = placed2.poly;
-    const ktVec2 normal = placed1.normals[edge1];
-    ktVec2 normalLocal2 = mulT(xf2.rotation, normal);
-
-    const std::vector<ktVec2>& vertices2 = poly2->vertices;
-    int index = 0;
-    float minDot = maxFloat;
-    for (int i = 0; i < poly2->vertexCount; ++i) {
-        float d = dot(vertices2[i], normalLocal2);
-        if (d < minDot) {
-            minDot = d;
-            index = i;
-        }
-    }
-
-    const ktVec2 v1 = placed1.vertices[edge1];
-    const ktVec2 v2 = placed2.vertices[index];
-    return dot(v2 - v1, normal);
+    float separations[4];
+    separationsAround(separations, placed1, edge1, placed2, xf2);
+    return separations[1];
 }
 
 float maxSeparation(int& edgeIndex, const PlacedPolygon& placed1, const ktTransform& xf1,
                     const PlacedPolygon& placed2, const ktTransform& xf2) {
     const ktPolygon* poly1 = placed1.poly;
-    const ktPolygon* poly2 = placed2.poly;
     int count1 = poly1->vertexCount;
     const std::vector<ktVec2>& normals1 = poly1->normals;
 
-    ktVec2 d = mul(xf2, poly2->centroid) - mul(xf1, poly1->centroid);
+    ktVec2 d = placed2.world->centroid - placed1.world->centroid;
     ktVec2 dLocal1 = mulT(xf1.rotation, d);
 
     int edge = 0;
@@ -97,17 +119,20 @@ float maxSeparation(int& edgeIndex, const PlacedPolygon& placed1, const ktTransf
         }
     }
 
-    float s = separationOfEdge(placed1, edge, placed2, xf2);
+    // The edge and both neighbours in one pass (the fourth lane, edge + 2, is not used).
+    int prevEdge = wrapIndex(edge - 1, count1);
+    int nextEdge = wrapIndex(edge + 1, count1);
+    float separations[4];
+    separationsAround(separations, placed1, edge, placed2, xf2);
+    float s = separations[1];
     if (s > 0.0f) {
         return s;
     }
-    int prevEdge = wrapIndex(edge - 1, count1);
-    float sPrev = separationOfEdge(placed1, prevEdge, placed2, xf2);
+    float sPrev = separations[0];
     if (sPrev > 0.0f) {
         return sPrev;
     }
-    int nextEdge = wrapIndex(edge + 1, count1);
-    float sNext = separationOfEdge(placed1, nextEdge, placed2, xf2);
+    float sNext = separations[2];
     if (sNext > 0.0f) {
         return sNext;
     }
@@ -150,7 +175,7 @@ float maxSeparation(int& edgeIndex, const PlacedPolygon& placed1, const ktTransf
 void incidentEdgeOf(ktClipVertex (&c)[2], const PlacedPolygon& placed1, int edge1, const PlacedPolygon& placed2,
                     const ktTransform& xf2) {
     const ktPolygon* poly2 = placed2.poly;
-    ktVec2 normal1 = mulT(xf2.rotation, placed1.normals[edge1]);
+    ktVec2 normal1 = mulT(xf2.rotation, placed1.world->normal(edge1));
 
     const std::vector<ktVec2>& normals2 = poly2->normals;
     int count2 = poly2->vertexCount;
@@ -166,9 +191,9 @@ void incidentEdgeOf(ktClipVertex (&c)[2], const PlacedPolygon& placed1, int edge
 
     int i1 = index;
     int i2 = wrapIndex(i1 + 1, count2);
-    c[0].point = placed2.vertices[i1];
+    c[0].point = placed2.world->vertex(i1);
     c[0].id = ktContactID(featureIndex(edge1), featureIndex(i1), 0, 0);
-    c[1].point = placed2.vertices[i2];
+    c[1].point = placed2.world->vertex(i2);
     c[1].id = ktContactID(featureIndex(edge1), featureIndex(i2), 1, 0);
 }
 
@@ -232,27 +257,14 @@ void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolyg
         return;
     }
 
-    PlacedPolygon placed1;
-    PlacedPolygon placed2;
-    ktTransform xf1;
-    ktTransform xf2;
-    int edge1;
-    int32_t flip;
-    if (separationB > referenceRelativeTolerance * separationA + referenceAbsoluteTolerance) {
-        placed1 = placedB;
-        placed2 = placedA;
-        xf1 = xfB;
-        xf2 = xfA;
-        edge1 = edgeB;
-        flip = 1;
-    } else {
-        placed1 = placedA;
-        placed2 = placedB;
-        xf1 = xfA;
-        xf2 = xfB;
-        edge1 = edgeA;
-        flip = 0;
-    }
+    // Chosen by reference, so that the choice selects addresses instead of copying.
+    const bool referenceB = separationB > referenceRelativeTolerance * separationA + referenceAbsoluteTolerance;
+    const PlacedPolygon& placed1 = referenceB ? placedB : placedA;
+    const PlacedPolygon& placed2 = referenceB ? placedA : placedB;
+    const ktTransform& xf1 = referenceB ? xfB : xfA;
+    const ktTransform& xf2 = referenceB ? xfA : xfB;
+    const int edge1 = referenceB ? edgeB : edgeA;
+    const int32_t flip = referenceB ? 1 : 0;
 
     ktClipVertex incidentEdge[2];
     incidentEdgeOf(incidentEdge, placed1, edge1, placed2, xf2);
@@ -263,8 +275,8 @@ void collidePolygons(ktManifold& manifold, const ktPolygon* polyA, const ktPolyg
     ktVec2 sideNormal = mul(xf1.rotation, poly1->vertices[edge1End] - poly1->vertices[edge1]);
     sideNormal.normalize();
     ktVec2 frontNormal(sideNormal.y, -sideNormal.x);
-    const ktVec2 v11 = placed1.vertices[edge1];
-    const ktVec2 v12 = placed1.vertices[edge1End];
+    const ktVec2 v11 = placed1.world->vertex(edge1);
+    const ktVec2 v12 = placed1.world->vertex(edge1End);
 
     float frontOffset = dot(frontNormal, v11);
     float sideOffset1 = -dot(sideNormal, v11);

@@ -1,7 +1,5 @@
 #include "kinetra/collision/shapes/ktPolygon.h"
 
-#include <cstring>
-
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -52,9 +50,7 @@ ktPolygon::ktPolygon(const ktShapeDef& def) : ktShape(def, ktShapeType::polygon)
     vertices = polyDef.vertices;
     normals.resize(vertexCount);
     coreVertices.resize(vertexCount);
-    // Sized here so that stepping does not allocate for them.
-    cachedVertices.resize(vertexCount);
-    cachedNormals.resize(vertexCount);
+    cachedLanes.resize(polyDef.vertices.size());
 
     for (int i = 0; i < vertexCount; ++i) {
         ktVec2 e = vertices[wrapNext(i, vertexCount)] - vertices[i];
@@ -103,28 +99,10 @@ ktPolygon::ktPolygon(const ktShapeDef& def) : ktShape(def, ktShapeType::polygon)
     }
 }
 
-void ktPolygon::refreshWorldCache(const ktTransform& transform) const {
-    // Compared bit for bit: equal bits give equal products. The arrays are sized at construction; only a
-    // polygon whose vertex arrays were replaced afterwards resizes them here.
-    const bool sameSize = cachedVertices.size() == vertices.size() && cachedNormals.size() == normals.size();
-    if (cacheValid && sameSize && std::memcmp(&cachedTransform, &transform, sizeof(ktTransform)) == 0) {
-        return;
-    }
-    transformInto(transform, cachedVertices, cachedNormals);
+void ktPolygon::placeWorldCache(const ktTransform& transform) const {
+    cachedLanes.place(*this, transform);
     cachedTransform = transform;
     cacheValid = true;
-}
-
-void ktPolygon::transformInto(const ktTransform& transform, std::vector<ktVec2>& worldVertices,
-                              std::vector<ktVec2>& worldNormals) const {
-    worldVertices.resize(vertices.size());
-    worldNormals.resize(normals.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        worldVertices[i] = mul(transform, vertices[i]);
-    }
-    for (size_t i = 0; i < normals.size(); ++i) {
-        worldNormals[i] = mul(transform.rotation, normals[i]);
-    }
 }
 
 ktVec2 computeCentroid(const std::vector<ktVec2>& vertices) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "kinetra/collision/shapes/ktShape.h"
+#include "kinetra/collision/shapes/ktWorldLanes.h"
 
 class ktPolyDef : public ktShapeDef {
 public:
@@ -35,16 +37,17 @@ public:
     // A new array: the body's current transform applied to every vertex.
     std::vector<ktVec2> worldVertices() const;
 
-    // mul(transform, vertices[i]) and mul(transform.rotation, normals[i]) for the transform of the last
-    // refreshWorldCache: in one step a polygon meets the same transform in each of its pairs and in each of
-    // a pair's separation tests, so the narrow phase transforms each vertex and normal once instead of many
-    // times. Equal transform bits give equal products, so results are unchanged.
-    void refreshWorldCache(const ktTransform& transform) const;
-    const ktVec2* cachedWorldVertices() const { return cachedVertices.data(); }
-    const ktVec2* cachedWorldNormals() const { return cachedNormals.data(); }
-    // The same products written into the caller's arrays, for a second transform of the same polygon.
-    void transformInto(const ktTransform& transform, std::vector<ktVec2>& worldVertices,
-                       std::vector<ktVec2>& worldNormals) const;
+    // mul(transform, vertices[i]), mul(transform.rotation, normals[i]) and the world centroid for the
+    // transform of the last refreshWorldCache: in one step a polygon meets the same transform in each of its
+    // pairs and in each of a pair's separation tests, so the narrow phase transforms each vertex and normal
+    // once instead of many times. Equal transform bits give equal products, so results are unchanged.
+    void refreshWorldCache(const ktTransform& transform) const {
+        // Compared bit for bit: equal bits give equal products.
+        if (!cacheValid || std::memcmp(&cachedTransform, &transform, sizeof(ktTransform)) != 0) {
+            placeWorldCache(transform);
+        }
+    }
+    const ktWorldLanes& cachedWorld() const { return cachedLanes; }
 
     ktVec2 centroid;
     ktOBB obb;
@@ -54,10 +57,11 @@ public:
     int vertexCount = 0;
 
 private:
+    void placeWorldCache(const ktTransform& transform) const;
+
     mutable ktTransform cachedTransform;
     mutable bool cacheValid = false;
-    mutable std::vector<ktVec2> cachedVertices;
-    mutable std::vector<ktVec2> cachedNormals;
+    mutable ktWorldLanes cachedLanes;
 };
 
 ktVec2 computeCentroid(const std::vector<ktVec2>& vertices);
