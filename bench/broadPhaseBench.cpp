@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <vector>
 
 #include "bench/sceneRun.h"
@@ -11,7 +12,7 @@
 #include "kinetra/ktWorld.h"
 
 // The broad phase alone, on the boxes a real scene's shapes pass through: a world runs the scene once
-// and every shape's box is recorded after each step; a broad phase of its own then replays them,
+// and every proxy's box is recorded after each step; a broad phase of its own then replays them,
 // forwards and back so that the motion stays continuous (per step every proxy moved, then one commit);
 // "step" is the time per replayed step. The world's own step would hide the broad phase among the solver's
 // cache traffic; this times only proxy moves and pair commits.
@@ -28,25 +29,48 @@ public:
 
 using Frame = std::vector<ktAABB>;
 
+// The box each shape's proxy holds (swept from the step's start to its end, as the world moved it),
+// or the shape's own box where it has no proxy.
+ktAABB proxyBox(const ktBroadPhase& broadPhase, const ktShape& shape, const ktTransform& transform) {
+    ktAABB box;
+    if (shape.proxyId == nullProxy) {
+        shape.computeAABB(box, transform);
+        return box;
+    }
+    const ktBoundValues& v = broadPhase.proxyPool[shape.proxyId].values;
+    const ktVec2 origin = broadPhase.worldAABB.lower;
+    const ktVec2 q = broadPhase.quantizationFactor;
+    box.lower = origin + ktVec2(static_cast<float>(v.lowerValues[0]) / q.x, static_cast<float>(v.lowerValues[1]) / q.y);
+    box.upper = origin + ktVec2(static_cast<float>(v.upperValues[0]) / q.x, static_cast<float>(v.upperValues[1]) / q.y);
+    return box;
+}
+
 Frame shapeBoxes(const ktWorld& world) {
     Frame boxes;
     for (const ktBody* b = world.bodyList; b != nullptr; b = b->next) {
         for (const ktShape* s = b->shapeList; s != nullptr; s = s->next) {
-            ktAABB box;
-            s->computeAABB(box, b->transform);
-            boxes.push_back(box);
+            boxes.push_back(proxyBox(*world.broadPhase, *s, b->transform));
         }
     }
     return boxes;
 }
 
-void replay(benchmark::State& state, const SceneLayout& layout, int capacity) {
-    auto world = buildWorld(layout, false, capacity, 16 * capacity);
-    std::vector<Frame> frames;
-    for (int i = 0; i < recordedSteps; ++i) {
-        world->step(sceneTimeStep, sceneVelocityIterations, scenePositionIterations);
-        frames.push_back(shapeBoxes(*world));
+// The boxes of recordedSteps steps of the layout, recorded once per process: the pile takes seconds.
+const std::vector<Frame>& recording(const SceneLayout& layout, int capacity) {
+    static std::map<const SceneLayout*, std::vector<Frame>> recordings;
+    std::vector<Frame>& frames = recordings[&layout];
+    if (frames.empty()) {
+        auto world = buildWorld(layout, false, capacity, 16 * capacity);
+        for (int i = 0; i < recordedSteps; ++i) {
+            world->step(sceneTimeStep, sceneVelocityIterations, scenePositionIterations);
+            frames.push_back(shapeBoxes(*world));
+        }
     }
+    return frames;
+}
+
+void replay(benchmark::State& state, const SceneLayout& layout, int capacity) {
+    const std::vector<Frame>& frames = recording(layout, capacity);
 
     NullPairs pairs;
     ktBroadPhase broadPhase(layout.bounds, &pairs, capacity, 16 * capacity);
@@ -70,9 +94,14 @@ void replay(benchmark::State& state, const SceneLayout& layout, int capacity) {
     state.counters["pairs"] = broadPhase.pairManager.pairCount;
 }
 
+const SceneLayout circles = circleBoxLayout(peerFriction);
+const SceneLayout mixed = mixedLayout(mixedShapeCount, peerFriction);
+const SceneLayout pile = pileLayout();
+
 }  // namespace
 
-BENCHMARK_CAPTURE(replay, circles, circleBoxLayout(peerFriction), maxProxies)->Name("BroadPhase/circles500")
+BENCHMARK_CAPTURE(replay, circles, circles, maxProxies)->Name("BroadPhase/circles500")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(replay, mixed, mixedLayout(mixedShapeCount, peerFriction), maxProxies)
+BENCHMARK_CAPTURE(replay, mixed, mixed, maxProxies)
     ->Name("BroadPhase/mixed1000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replay, pile, pile, 16384)->Name("BroadPhase/pile10000")->Unit(benchmark::kMillisecond);

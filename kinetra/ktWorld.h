@@ -22,6 +22,7 @@ class ktForceGenerator;
 class ktForceRegistry;
 class ktIsland;
 class ktJoint;
+class ktThreadPool;
 class ktJointDef;
 class ktShape;
 class ktSPHSimulation;
@@ -133,6 +134,8 @@ private:
     void refilterFewerShapes(ktBody* body1, ktBody* body2);
     // Readies the reused island and body storage for one solve call.
     void prepareIsland(int contactCapacity, int jointCapacity);
+    // The fast solver's threads, which the collide phase shares.
+    ktThreadPool& fastThreadPool();
     // Island and impact marks are left clear by every solve call that finishes; one that threw leaves
     // them for the next call to clear everywhere.
     void beginMarking();

@@ -42,3 +42,7 @@ SceneLayout circleBoxLayout(float friction);
 inline constexpr int mixedShapeCount = 1000;
 inline constexpr int mixedStaticCount = 27;
 SceneLayout mixedLayout(int shapeCount, float friction);
+
+// pileBodies circles, boxes and pentagons on a grid in a static box 200 wide, falling into a pile.
+inline constexpr int pileBodies = 10000;
+SceneLayout pileLayout();

@@ -16,7 +16,6 @@ void ktContinuousCandidates::reclassify(ktContact* c, const ktContact* contactLi
     }
     if (linked(c)) {
         remove(c);
-        strayImpactMarks = strayImpactMarks || (c->flags & ktContact::toiFlag) != 0;
         return;
     }
     if (c->prev == nullptr && c != contactList) {
@@ -70,10 +69,4 @@ bool ktContinuousCandidates::matches(const ktContact* contactList) const {
         }
     }
     return candidate == nullptr;
-}
-
-bool ktContinuousCandidates::takeStrayImpactMarks() {
-    const bool stray = strayImpactMarks;
-    strayImpactMarks = false;
-    return stray;
 }

@@ -14,13 +14,9 @@ public:
     void reclassify(ktContact* c, const ktContact* contactList);
     // For a contact being destroyed (or one leaving as reclassify decides).
     void remove(ktContact* c);
-    // Whether a contact left the list still carrying an impact time of the running pass since the
-    // last call: the pass's end then clears every contact, not just the list.
-    bool takeStrayImpactMarks();
     // Whether the list holds exactly the candidates among these contacts, in their order (for checks).
     bool matches(const ktContact* contactList) const;
 
 private:
     ktContact* head = nullptr;
-    bool strayImpactMarks = false;
 };

@@ -4,6 +4,7 @@
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktIsland.h"
+#include "kinetra/dynamics/solver/ktFastSolver.h"
 
 // Islands: the bodies that contacts and joints connect, grown from a seed and solved together.
 
@@ -64,6 +65,14 @@ void ktWorld::prepareIsland(int contactCapacity, int jointCapacity) {
         island = std::make_unique<ktIsland>(bodyCount, contactCapacity, jointCapacity, notifiedContactListener());
     }
     islandBodies.resize(static_cast<size_t>(bodyCount));
+}
+
+ktThreadPool& ktWorld::fastThreadPool() {
+    if (!island) {
+        prepareIsland(contactCount, jointCount);
+    }
+    island->useSolver(solverMode, solverThreads);
+    return island->fastSolver->threadPool();
 }
 
 void ktWorld::beginMarking() {

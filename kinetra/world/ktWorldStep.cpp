@@ -60,7 +60,11 @@ void ktWorld::step(float dt, int velocityIterations, int positionIterations) {
     // What listeners give to defer runs once this has returned and the world is unlocked.
     deferringCallbacks([&] {
         StepLock lock(locked);
-        contactManager->collide();
+        if (solverMode == ktSolverMode::fast) {
+            contactManager->collideInParallel(fastThreadPool());
+        } else {
+            contactManager->collide();
+        }
         forceRegistry->evaluate();
         if (dt > 0.0f) {
             solve(step);
@@ -215,11 +219,10 @@ void ktWorld::solveTimeOfImpact(const ktTimeStep& step) {
         broadPhase->commit();
     }
 
+    // Only candidates take impact times: a contact leaves the candidates during the pass only in its
+    // own update as the chosen contact, whose mark is cleared right after.
     for (ktContact* c = continuousCandidates.first(); c != nullptr; c = c->nextCandidate) {
         c->flags &= ~static_cast<uint32_t>(ktContact::toiFlag);
     }
-    // Only candidates take impact times; one that stopped being a candidate meanwhile kept its mark.
-    if (!continuousCandidates.takeStrayImpactMarks()) {
-        endMarking();
-    }
+    endMarking();
 }

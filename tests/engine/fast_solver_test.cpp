@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "kinetra/dynamics/solver/ktConstraintColouring.h"
 #include "kinetra/dynamics/solver/ktFastSolver.h"
+#include "kinetra/world/ktParallelNarrowPhase.h"
 #include "tests/engine/test_scene.h"
 
 using testscene::addBox;
@@ -19,6 +21,15 @@ using testscene::addCircle;
 namespace {
 
 constexpr float dt = 1.0f / 60.0f;
+
+// Spreads the collide phase of any world over the threads while it lives: the scenes below are far
+// smaller than those the phase is shared for otherwise.
+struct SharedCollide {
+    SharedCollide() { ktParallelNarrowPhase::shareSmallWorlds(true); }
+    ~SharedCollide() { ktParallelNarrowPhase::shareSmallWorlds(false); }
+    SharedCollide(const SharedCollide&) = delete;
+    SharedCollide& operator=(const SharedCollide&) = delete;
+};
 
 ktBody* dynamicBody(ktWorld& world, ktVec2 position, float angle = 0.0f) {
     ktBodyDef def(position, angle);
@@ -179,6 +190,7 @@ TEST(ConstraintColouring, NoColourSharesAMovingBodyAndOrderIsKept) {
 // The same scene gives the same bits whatever the thread count and the instruction set. Every
 // colour is spread, so the threads share batches even in a scene this small.
 TEST(FastSolver, ResultsDoNotDependOnThreadsOrKernels) {
+    SharedCollide shared;
     struct Run {
         int threads;
         bool portable;
@@ -199,6 +211,121 @@ TEST(FastSolver, ResultsDoNotDependOnThreadsOrKernels) {
     for (size_t k = 1; k < hashes.size(); ++k) {
         EXPECT_EQ(hashes[k], hashes[0]) << "run " << k;
     }
+}
+
+// Keeps what a listener hears (without pointers, which differ between worlds) and, when meddling,
+// now and then puts a body to sleep or wakes one, which changes which later contacts of the step are
+// updated.
+class MeddlingListener : public ktContactListenerBase {
+public:
+    void add(const ktContactPoint& p) override { note(0, p); }
+    void persist(const ktContactPoint& p) override { note(1, p); }
+    void remove(const ktContactPoint& p) override { note(2, p); }
+
+    std::vector<std::array<uint32_t, 7>> calls;
+    bool meddling = false;
+
+private:
+    void note(uint32_t call, const ktContactPoint& p) {
+        auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+        calls.push_back({call, bits(p.position.x), bits(p.position.y), bits(p.normal.x), bits(p.normal.y),
+                         bits(p.separation), static_cast<uint32_t>(p.id.key)});
+        if (!meddling) {
+            return;
+        }
+        for (ktBody* body : {p.shape1->body, p.shape2->body}) {
+            if (body->isStatic) {
+                continue;
+            }
+            if (calls.size() % 13 == 0) {
+                body->sleep();
+            } else if (calls.size() % 7 == 0) {
+                body->wake();
+            }
+        }
+    }
+};
+
+// The contacts' manifolds are evaluated over the threads and the listener is told afterwards, in
+// the order a single thread tells it, including what a body it put to sleep or woke changes.
+TEST(FastSolver, ListenerIsToldTheSameWhateverTheThreads) {
+    SharedCollide shared;
+    std::vector<std::vector<std::array<uint32_t, 7>>> calls;
+    std::vector<uint64_t> hashes;
+    for (int threads : {1, 4}) {
+        // A row of boxes dropped side by side on a floor falls asleep. Then a body that never sleeps
+        // comes with a sensor over the whole row: its contacts, the newest, come first in the list, so
+        // the listener told of them wakes boxes whose contacts come later, or puts the sensor's body
+        // to sleep together with a box, after which its later contacts are between sleeping bodies.
+        ktWorld world(testscene::box({-400.0f, -20.0f}, {400.0f, 100.0f}), ktVec2(0.0f, -10.0f), true, 2048, 16384);
+        ktBody* floor = world.createBody(ktBodyDef(ktVec2(0.0f, 0.0f), 0.0f));
+        addBox(floor, 350.0f, 0.5f, 0.0f, {0.0f, -0.5f});
+        std::vector<ktBody*> boxes;
+        for (int k = 0; k < 600; ++k) {
+            ktBody* box = dynamicBody(world, ktVec2(-300.0f + 0.995f * static_cast<float>(k), 1.0f));
+            addBox(box, 0.5f, 0.5f);
+            box->setMassFromShapes();
+            boxes.push_back(box);
+        }
+        MeddlingListener listener;
+        world.setContactListener(&listener);
+        world.setSolver(ktSolverMode::fast, threads);
+        for (int step = 0; step < 200; ++step) {
+            if (step == 100) {
+                ktBodyDef def(ktVec2(330.0f, 0.5f), 0.0f);
+                def.allowSleep = false;
+                def.allowFreeze = false;
+                ktBody* carrier = world.createBody(def);
+                addBox(carrier, 0.5f, 0.5f);
+                ktPolyDef sensor(0.0f, {});
+                sensor.setAsBox(299.0f, 0.25f, ktVec2(-331.5f, 0.0f), 0.0f);
+                sensor.isSensor = true;
+                carrier->createShape(sensor);
+                carrier->setMassFromShapes();
+                boxes.push_back(carrier);
+                listener.meddling = true;
+            }
+            world.step(dt, 10, 8);
+        }
+        calls.push_back(listener.calls);
+        hashes.push_back(hashBodies(boxes));
+    }
+    EXPECT_GT(calls[0].size(), 10000u);
+    EXPECT_TRUE(calls[1] == calls[0]) << calls[1].size() << " calls against " << calls[0].size();
+    EXPECT_EQ(hashes[1], hashes[0]);
+}
+
+// Most contacts go with the bodies destroyed mid-run and new ones come with the bodies dropped in
+// their place: the threads still find the contacts in list order.
+TEST(FastSolver, ContactsThatComeAndGoKeepTheirOrderOverTheThreads) {
+    SharedCollide shared;
+    std::vector<uint64_t> hashes;
+    for (int threads : {1, 4}) {
+        Pile p = pile(1000, true);
+        p.world->setSolver(ktSolverMode::fast, threads);
+        std::vector<ktBody*> kept;
+        for (int step = 0; step < 180; ++step) {
+            if (step == 60) {
+                for (size_t k = 0; k < p.bodies.size(); ++k) {
+                    if (k % 3 == 0) {
+                        kept.push_back(p.bodies[k]);
+                    } else {
+                        p.world->destroyBody(p.bodies[k]);
+                    }
+                }
+                for (int k = 0; k < 700; ++k) {
+                    ktBody* body = dynamicBody(*p.world, ktVec2(-11.0f + 1.1f * static_cast<float>(k % 20),
+                                                                30.0f + 1.1f * static_cast<float>(k / 20)));
+                    addBox(body, 0.45f, 0.45f);
+                    body->setMassFromShapes();
+                    kept.push_back(body);
+                }
+            }
+            p.world->step(dt, 10, 8);
+        }
+        hashes.push_back(hashBodies(kept));
+    }
+    EXPECT_EQ(hashes[1], hashes[0]);
 }
 
 TEST(FastSolver, DefaultWorldStaysExact) {

@@ -21,6 +21,11 @@ uint32_t identityHash(const void* object) {
 constinit ktBlockPool contactPool;
 static_assert(std::is_trivially_destructible_v<ktBlockPool>);
 
+// Continuous collision only treats contacts with a static body or a bullet.
+bool isSlow(const ktBody* body1, const ktBody* body2) {
+    return !(body1->isBullet() || body1->isStatic || body2->isStatic || body2->isBullet());
+}
+
 }  // namespace
 
 void* ktContact::operator new(std::size_t size) { return contactPool.allocate(size); }
@@ -39,9 +44,20 @@ ktContact::ktContact(ktShape* s1, ktShape* s2) {
 }
 
 void ktContact::update(ktContactListener* listener) {
-    int oldCount = manifoldCount;
+    const int oldCount = manifoldCount;
     evaluate(listener);
+    settle(oldCount);
+}
 
+bool ktContact::settleChanges(int oldCount) const {
+    if (shape2->type == ktShapeType::fluidParticle) {
+        return false;
+    }
+    const bool slow = (flags & slowFlag) != 0;
+    return (manifoldCount == 0 && oldCount > 0) || slow != isSlow(shape1->body, shape2->body);
+}
+
+void ktContact::settle(int oldCount) {
     if (shape2->type == ktShapeType::fluidParticle) {
         return;
     }
@@ -53,12 +69,11 @@ void ktContact::update(ktContactListener* listener) {
         body2->wake();
     }
 
-    // Continuous collision only treats contacts with a static body or a bullet.
     const uint32_t oldFlags = flags;
-    if (body1->isBullet() || body1->isStatic || body2->isStatic || body2->isBullet()) {
-        flags &= ~slowFlag;
-    } else {
+    if (isSlow(body1, body2)) {
         flags |= slowFlag;
+    } else {
+        flags &= ~slowFlag;
     }
     // Bodies made outside a world have no candidates to keep.
     if (((oldFlags ^ flags) & slowFlag) != 0 && body1->world != nullptr) {

@@ -42,6 +42,10 @@ public:
     // Re-evaluates the manifold, wakes the bodies when touching ends and keeps the slow mark.
     virtual void update(ktContactListener* listener);
     virtual void evaluate(ktContactListener* listener) = 0;
+    // The part of update after evaluate, given the manifold count evaluate started from.
+    void settle(int oldCount);
+    // Whether settle would wake a body or change the slow mark; only reads.
+    bool settleChanges(int oldCount) const;
 
     // The listener's record of one manifold point, with the mixed friction and restitution of the shapes.
     ktContactPoint contactPoint(const ktManifold& m, const ktManifoldPoint& point) const;
@@ -60,6 +64,7 @@ public:
     ktContact* prevCandidate = nullptr;
     ktContact* nextCandidate = nullptr;
     int impactEvents = 0;  // times the running continuous pass has chosen this contact
+    int orderSlot = -1;    // the contact manager's index of the contact in list order
 
 protected:
     ktContact(ktShape* shape1, ktShape* shape2);

@@ -1,5 +1,6 @@
 #include "kinetra/dynamics/contact/ktContactManager.h"
 
+#include "kinetra/collision/nbody/ktBroadPhase.h"
 #include "kinetra/collision/shapes/ktFluidParticle.h"
 #include "kinetra/collision/shapes/ktShape.h"
 #include "kinetra/common/ktIntrusiveList.h"
@@ -7,6 +8,7 @@
 #include "kinetra/dynamics/contact/ktContact.h"
 #include "kinetra/dynamics/ktBody.h"
 #include "kinetra/dynamics/ktWorldCallbacks.h"
+#include "kinetra/dynamics/solver/ktThreadPool.h"
 #include "kinetra/ktWorld.h"
 #include "kinetra/world/ktCallbackGuard.h"
 
@@ -73,6 +75,7 @@ void* ktContactManager::pairAdded(void* proxyUserData1, void* proxyUserData2) {
     }
 
     kinetra::detail::pushFront(world->contactList, c);
+    parallelNarrowPhase.added(c);
     world->continuousCandidates.reclassify(c, world->contactList);
 
     // The factory may have swapped the shapes.
@@ -120,6 +123,7 @@ void ktContactManager::destroy(ktContact* contact) {
 
     world->continuousCandidates.remove(contact);
     kinetra::detail::unlink(world->contactList, contact);
+    parallelNarrowPhase.removed(contact);
     kinetra::detail::unlink(body1->contactList, &contact->node1);
     kinetra::detail::unlink(body2->contactList, &contact->node2);
 
@@ -138,4 +142,12 @@ void ktContactManager::collide() {
         }
         c->update(world->notifiedContactListener());
     }
+}
+
+void ktContactManager::collideInParallel(ktThreadPool& pool) {
+    if (pool.threadCount() == 1 || !ktParallelNarrowPhase::pays(world->contactCount)) {
+        collide();
+        return;
+    }
+    parallelNarrowPhase.collide(world->notifiedContactListener(), pool, world->broadPhase->proxyCapacity());
 }

@@ -138,32 +138,42 @@ void ktFastSolver::pack(ktIsland& island, const ktTimeStep& step) {
     ensureSize(batches, static_cast<size_t>(batchCount));
     ensureSize(lanes, static_cast<size_t>(count));
 
+    // Each colour fills batches and lanes of its own, so the colours are packed on every thread at
+    // once when there are enough batches for the hand-over to pay.
+    auto packColours = [&](int begin, int end, int) {
+        for (int c = begin; c < end; ++c) {
+            packColour(island, c, step);
+        }
+    };
+    pool->parallelFor(colours, batchCount > 16 * smallestGrain ? 1 : colours, packColours);
+}
+
+void ktFastSolver::packColour(const ktIsland& island, int colour, const ktTimeStep& step) {
+    const ktContactSolver& solver = *island.contactSolver;
     // Padding lanes read the spare slot after the island's bodies and write nothing. Within a colour
     // the two-point manifolds come first, each kind in constraint order.
     const int spare = island.bodyCount;
-    for (int c = 0; c < colours; ++c) {
-        const int first = colouring.colourStart[c];
-        const int last = colouring.colourStart[c + 1];
-        int slot = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int i = first; i < last; ++i) {
-                const int k = colouring.order[static_cast<size_t>(i)];
-                const ktContactConstraint& constraint = solver.constraints[static_cast<size_t>(k)];
-                if ((constraint.pointCount == 2) != (pass == 0)) {
-                    continue;
-                }
-                const int batchIndex = colourBatches[c] + slot / batchWidth;
-                const int lane = slot % batchWidth;
-                ktContactBatch& batch = batches[static_cast<size_t>(batchIndex)];
-                if (lane == 0) {
-                    batch = ktContactBatch();
-                    std::fill(std::begin(batch.body1), std::end(batch.body1), spare);
-                    std::fill(std::begin(batch.body2), std::end(batch.body2), spare);
-                }
-                packLane(batch, lane, constraint, step);
-                lanes[k] = batchIndex * batchWidth + lane;
-                ++slot;
+    const int first = colouring.colourStart[colour];
+    const int last = colouring.colourStart[colour + 1];
+    int slot = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = first; i < last; ++i) {
+            const int k = colouring.order[static_cast<size_t>(i)];
+            const ktContactConstraint& constraint = solver.constraints[static_cast<size_t>(k)];
+            if ((constraint.pointCount == 2) != (pass == 0)) {
+                continue;
             }
+            const int batchIndex = colourBatches[colour] + slot / batchWidth;
+            const int lane = slot % batchWidth;
+            ktContactBatch& batch = batches[static_cast<size_t>(batchIndex)];
+            if (lane == 0) {
+                batch = ktContactBatch();
+                std::fill(std::begin(batch.body1), std::end(batch.body1), spare);
+                std::fill(std::begin(batch.body2), std::end(batch.body2), spare);
+            }
+            packLane(batch, lane, constraint, step);
+            lanes[k] = batchIndex * batchWidth + lane;
+            ++slot;
         }
     }
 }

@@ -25,6 +25,8 @@ public:
     // 0 sizes the pool from the hardware; 1 solves on the calling thread alone.
     void setThreadCount(int threads);
     int threadCount() const;
+    // The solver's threads, for other phases of the step to share.
+    ktThreadPool& threadPool() { return *pool; }
     // Replaces the island's warm start, velocity passes, position integration and position passes.
     void solve(ktIsland& island, const ktTimeStep& step);
     // For tests: solvers created afterwards use the portable kernels instead of the best the
@@ -36,6 +38,7 @@ public:
 
 private:
     void pack(ktIsland& island, const ktTimeStep& step);
+    void packColour(const ktIsland& island, int colour, const ktTimeStep& step);
     void unpackImpulses(ktIsland& island);
     void loadVelocities(const ktIsland& island);
     void storeVelocities(ktIsland& island) const;
