@@ -4,7 +4,9 @@
 #include <numbers>
 
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
+#include "kinetra/dynamics/joints/ktJointSolve.h"
 #include "kinetra/dynamics/joints/ktPrismaticJoint.h"
+#include "kinetra/dynamics/joints/ktRevoluteJoint.h"
 #include "tests/engine/joint_rig.h"
 #include "tests/engine/test_scene.h"
 
@@ -137,5 +139,43 @@ TEST_P(SpinningOnAFarSlide, StaysWithinTheLeversReach) {
 
 INSTANTIATE_TEST_SUITE_P(Spins, SpinningOnAFarSlide,
                          ::testing::Values(SpinningCase{0.0f, 20.0f}, SpinningCase{0.0f, 59.6f}));
+
+struct PulledPinCase {
+    float lever;
+    float degrees;
+    float gap;
+};
+
+class PinPulledAlongAFarArm : public ::testing::TestWithParam<PulledPinCase> {};
+
+// A slender body pinned to the ground at the end of an arm thousands of radii of gyration long,
+// the ground's anchor a little further out along the arm: the pin pulls through the centre and
+// needs next to no turn. The turn a pass applies is a float cross product of the arm and the
+// impulse, whose rounding alone, at such lengths, swings the arm's end by many times the gap;
+// each pass must still keep the swing within the bound, and the pin must close.
+TEST_P(PinPulledAlongAFarArm, SwingsTheArmWithinTheBound) {
+    const PulledPinCase c = GetParam();
+    Scene scene({0.0f, 0.0f}, worldHalfSize);
+    ktBody* body = placeBody(scene, Inertia{1.0f, 0.01f}, {0.0f, 0.0f});
+    ktVec2 along = direction(c.degrees);
+    ktRevoluteJointDef def;
+    def.type = ktJointType::revolute;
+    def.body1 = body;
+    def.body2 = scene.world.groundBody;
+    def.localAnchor1 = c.lever * along;
+    def.localAnchor2 = (c.lever + c.gap) * along + 0.37f * ktVec2(-along.y, along.x);
+    ktJoint* pin = scene.world.createJoint(def);
+    const float bound = static_cast<float>(kinetra::detail::maxPassShift);
+    auto gap = [&] { return length(pin->getWorldAnchor2() - pin->getWorldAnchor1()); };
+    for (int pass = 0; pass < 2000 && gap() > 0.01f; ++pass) {
+        const float before = body->angle();
+        pin->solvePositionPass(0.0f);
+        ASSERT_LE(std::fabs(body->angle() - before) * c.lever, 1.01f * bound) << "pass " << pass;
+    }
+    EXPECT_LT(gap(), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arms, PinPulledAlongAFarArm,
+                         ::testing::Values(PulledPinCase{3000.0f, 37.5f, 50.0f}, PulledPinCase{3000.0f, 52.1f, 300.0f}));
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kinetra/common/ktConstants.h"
 #include "kinetra/common/ktMath.h"
 #include "kinetra/dynamics/joints/ktJoint.h"
 #include "kinetra/dynamics/ktEffectiveMass.h"
@@ -90,8 +91,7 @@ inline constexpr float maxPassTurn = 0.5f;
 inline constexpr double maxPassShift = 100.0;
 
 // What a position pass does to one body: it moves the centre by shift and turns the body by turn,
-// which swings an anchor at lever from the centre. The turn is summed in double: on long arms its
-// terms cancel far below float's resolution.
+// which swings an anchor at lever from the centre.
 struct PassMove {
     double shift;
     double turn;
@@ -99,14 +99,25 @@ struct PassMove {
 };
 
 // The move of a body of inverse mass invMass and inverse inertia invInertia that is given the
-// impulse p and the angular impulse angular about its centre, the joint holding it at arm.
+// impulse p and an angular impulse about its centre no larger than |angular|, the joint holding it
+// at arm.
 inline PassMove passMove(float invMass, const ktVec2& p, float invInertia, double angular, const ktVec2& arm) {
     auto length = [](const ktVec2& v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y); };
     return {invMass * length(p), invInertia * angular, length(arm)};
 }
 
-// The cross product of an arm and an impulse, in double for passMove.
-inline double preciseCross(const ktVec2& a, const ktVec2& b) { return double(a.x) * b.y - double(a.y) * b.x; }
+// The most a pass's angular impulse can be when it is applied as the float sum of the terms a, b
+// and c. On long arms the terms cancel far below float's resolution: the exact sum is near 0, but
+// the rounding of the float sum and of the scaled impulse, up to 2 epsilon of the terms' sizes,
+// may turn the body a lot. That rounding shrinks with the pass, so it is bounded with the rest.
+inline double appliedAngular(double a, double b, double c = 0.0) {
+    return std::fabs(a + b + c) + 2.0 * floatEpsilon * (std::fabs(a) + std::fabs(b) + std::fabs(c));
+}
+
+// The same for the angular impulse cross(arm, p).
+inline double appliedCross(const ktVec2& arm, const ktVec2& p) {
+    return appliedAngular(double(arm.x) * p.y, -double(arm.y) * p.x);
+}
 
 // The factor that scales a pass making the moves move1 and move2 down to maxPassTurn and
 // maxPassShift; 1 for an ordinary pass.

@@ -194,8 +194,8 @@ bool ktLineJoint::solvePositionPass(float) {
                               : ktVec2(perpendicularImpulse(-c), 0.0f);
 
     ktVec2 p = imp.x * perp + imp.y * axis;
-    imp *= passScale(passMove(invMass1, p, invInertia1, double(imp.x) * s1 + double(imp.y) * a1, d + r1),
-                     passMove(invMass2, p, invInertia2, double(imp.x) * s2 + double(imp.y) * a2, r2));
+    imp *= passScale(passMove(invMass1, p, invInertia1, appliedAngular(double(imp.x) * s1, double(imp.y) * a1), d + r1),
+                     passMove(invMass2, p, invInertia2, appliedAngular(double(imp.x) * s2, double(imp.y) * a2), r2));
     applyImpulse(imp, c1, theta1, c2, theta2);
     body1->updateTransform();
     body2->updateTransform();

@@ -215,8 +215,10 @@ bool ktPrismaticJoint::solvePositionPass(float) {
     }
 
     ktVec2 p = imp.x * perp + imp.z * axis;
-    imp = passScale(passMove(invMass1, p, invInertia1, double(imp.x) * s1 + imp.y + double(imp.z) * a1, d + r1),
-                    passMove(invMass2, p, invInertia2, double(imp.x) * s2 + imp.y + double(imp.z) * a2, r2)) *
+    imp = passScale(passMove(invMass1, p, invInertia1, appliedAngular(double(imp.x) * s1, imp.y, double(imp.z) * a1),
+                             d + r1),
+                    passMove(invMass2, p, invInertia2, appliedAngular(double(imp.x) * s2, imp.y, double(imp.z) * a2),
+                             r2)) *
           imp;
     applyImpulse(imp, c1, theta1, c2, theta2);
     body1->updateTransform();

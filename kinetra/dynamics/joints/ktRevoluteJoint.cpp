@@ -247,8 +247,8 @@ bool ktRevoluteJoint::solvePositionPass(float) {
     kPoint.col1.y = kPoint.col2.x;
     kPoint.col2.y = m1 + m2 + i1 * (r1.x * r1.x) + i2 * (r2.x * r2.x);
     ktVec2 imp = solveConstraint(kPoint, -c, pinRows(body1, body2, r1, r2));
-    imp *= passScale(passMove(m1, imp, i1, preciseCross(r1, imp), r1),
-                     passMove(m2, imp, i2, preciseCross(r2, imp), r2));
+    imp *= passScale(passMove(m1, imp, i1, appliedCross(r1, imp), r1),
+                     passMove(m2, imp, i2, appliedCross(r2, imp), r2));
 
     c1 -= m1 * imp;
     body1->sweep.angle -= i1 * cross(r1, imp);
