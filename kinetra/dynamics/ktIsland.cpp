@@ -122,7 +122,7 @@ void ktIsland::solve(const ktTimeStep& step, ktVec2 gravity, bool allowSleep) {
 void ktIsland::solveSequentially(const ktTimeStep& step) {
     contactSolver->warmStart(step);
     for (int k = 0; k < jointCount; ++k) {
-        joints[static_cast<size_t>(k)]->prepareConstraints(step);
+        prepareJoint(*joints[static_cast<size_t>(k)], step);
     }
 
     for (int iteration = 0; iteration < step.velocityIterations; ++iteration) {

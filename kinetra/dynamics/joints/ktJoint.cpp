@@ -1,7 +1,9 @@
 #include "kinetra/dynamics/joints/ktJoint.h"
 
+#include <cmath>
 #include <stdexcept>
 
+#include "kinetra/common/ktConstants.h"
 #include "kinetra/dynamics/joints/ktDistanceJoint.h"
 #include "kinetra/dynamics/joints/ktGearJoint.h"
 #include "kinetra/dynamics/joints/ktLineJoint.h"
@@ -22,6 +24,25 @@ ktJoint* buildAs(const ktJointDef& def) {
     }
     return new Joint(*typed);
 }
+
+// A body's velocity before a joint's warm start, to compare against and to return to.
+struct Motion {
+    explicit Motion(const ktBody* b) : linear(b->linearVelocity), angular(b->angularVelocity) {}
+
+    // Written so that a change that is not finite counts as a kick.
+    bool kickedBeyondAnyMotion(const ktBody* b) const {
+        return !(lengthSquared(b->linearVelocity - linear) <= maxLinearVelocitySquared) ||
+               !(std::fabs(b->angularVelocity - angular) <= maxAngularVelocity);
+    }
+
+    void restore(ktBody* b) const {
+        b->linearVelocity = linear;
+        b->angularVelocity = angular;
+    }
+
+    ktVec2 linear;
+    float angular;
+};
 
 }  // namespace
 
@@ -67,4 +88,19 @@ ktJoint* buildJoint(const ktJointDef& def) {
     default:
         throw std::runtime_error("Unknown joint type.");
     }
+}
+
+void prepareJoint(ktJoint& joint, const ktTimeStep& step) {
+    const Motion motion1(joint.body1);
+    const Motion motion2(joint.body2);
+    joint.prepareConstraints(step);
+    bool kicked = motion1.kickedBeyondAnyMotion(joint.body1) || motion2.kickedBeyondAnyMotion(joint.body2);
+    if (!step.warmStarting || !kicked) {
+        return;
+    }
+    motion1.restore(joint.body1);
+    motion2.restore(joint.body2);
+    ktTimeStep cold = step;
+    cold.warmStarting = false;
+    joint.prepareConstraints(cold);
 }

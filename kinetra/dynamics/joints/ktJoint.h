@@ -105,3 +105,10 @@ protected:
 
 // Builds an unlinked joint of the class the definition's type names.
 ktJoint* buildJoint(const ktJointDef& def);
+
+// Prepares joint for step. A carried impulse that alone changes a body's speed by more than
+// maxLinearVelocity or its spin by more than maxAngularVelocity, the most any body moves at, is no
+// estimate of this step's impulse: it was gathered against bodies that cannot move, or scaled up
+// by a step thousands of times longer than the last. Applied, it kicks the body so hard that the
+// velocity passes of joints sharing it cannot take the kick back; the joint starts cold instead.
+void prepareJoint(ktJoint& joint, const ktTimeStep& step);

@@ -279,7 +279,7 @@ void ktFastSolver::solve(ktIsland& island, const ktTimeStep& step) {
     if (joints) {
         storeVelocities(island);
         for (int k = 0; k < island.jointCount; ++k) {
-            island.joints[static_cast<size_t>(k)]->prepareConstraints(step);
+            prepareJoint(*island.joints[static_cast<size_t>(k)], step);
         }
         loadVelocities(island);
     }
