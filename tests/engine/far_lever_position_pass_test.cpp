@@ -165,7 +165,7 @@ TEST_P(PinPulledAlongAFarArm, SwingsTheArmWithinTheBound) {
     def.localAnchor1 = c.lever * along;
     def.localAnchor2 = (c.lever + c.gap) * along + 0.37f * ktVec2(-along.y, along.x);
     ktJoint* pin = scene.world.createJoint(def);
-    const float bound = static_cast<float>(kinetra::detail::maxPassShift);
+    const float bound = static_cast<float>(kinetra::detail::maxPassReach);
     auto gap = [&] { return length(pin->getWorldAnchor2() - pin->getWorldAnchor1()); };
     for (int pass = 0; pass < 2000 && gap() > 0.01f; ++pass) {
         const float before = body->angle();

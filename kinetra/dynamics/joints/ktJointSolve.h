@@ -88,24 +88,24 @@ inline constexpr float maxPassTurn = 0.5f;
 // kilometres even a turn well below maxPassTurn throws the anchor far off the line it was to hold,
 // and the next pass answers with a larger move still: the pose grows geometrically. Bounding how
 // far any anchor moves in one pass keeps that growth linear. Ordinary passes correct a few
-// maxLinearCorrection, or close the gap of a joint made out of line; this bound is hundreds of
-// times that, so only such runaway passes meet it.
-inline constexpr double maxPassShift = 100.0;
+// maxLinearCorrection; this bound is hundreds of times that, so only runaway passes meet it, and a
+// joint made out of line by more than it closes over several passes instead of one.
+inline constexpr double maxPassReach = 100.0;
 
 // What a position pass does to one body: it moves the centre by shift and turns the body by turn,
 // which swings an anchor at lever from the centre.
 struct PassMove {
-    double shift;
-    double turn;
-    double lever;
+    double shift = 0.0;
+    double turn = 0.0;
+    double lever = 0.0;
 };
 
 // The move of a body of inverse mass invMass and inverse inertia invInertia that is given the
 // impulse p and an angular impulse about its centre no larger than |angular|, the joint holding it
 // at arm.
 inline PassMove passMove(float invMass, const ktVec2& p, float invInertia, double angular, const ktVec2& arm) {
-    auto length = [](const ktVec2& v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y); };
-    return {invMass * length(p), invInertia * angular, length(arm)};
+    auto preciseLength = [](const ktVec2& v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y); };
+    return {invMass * preciseLength(p), invInertia * angular, preciseLength(arm)};
 }
 
 // The most a pass's angular impulse can be when it is applied as the float sum of the terms a, b
@@ -122,7 +122,7 @@ inline double appliedCross(const ktVec2& arm, const ktVec2& p) {
 }
 
 // The factor that scales a pass making the moves move1 and move2 down to maxPassTurn and
-// maxPassShift; 1 for an ordinary pass.
+// maxPassReach; 1 for an ordinary pass.
 inline float passScale(const PassMove& move1, const PassMove& move2) {
     double turn1 = std::fabs(move1.turn), turn2 = std::fabs(move2.turn);
     double turn = ktMax(turn1, turn2);
@@ -131,8 +131,8 @@ inline float passScale(const PassMove& move1, const PassMove& move2) {
     if (turn > maxPassTurn) {
         scale = maxPassTurn / turn;
     }
-    if (reach > maxPassShift) {
-        scale = ktMin(scale, maxPassShift / reach);
+    if (reach > maxPassReach) {
+        scale = ktMin(scale, maxPassReach / reach);
     }
     return static_cast<float>(scale);
 }
