@@ -244,6 +244,43 @@ TEST(LongArmHold, TurningHoldAgainstASpringKeepsItsImpulsesBounded) {
     }
 }
 
+// A light rod welded 150 m out to a static body that is given a spin (a velocity the static body
+// never follows, so the weld turns the rod 2.6 rad a step at dt = 0.0435 s), with a heavy body
+// pinned near the rod's centre and held by a line to a second spinning static body. The rod's
+// lever term is hundreds of times its linear one, short of the long-arm share; its weld's impulse,
+// carried across such a turn, kicked the rod, and the pin and the line fought the kick with
+// impulses several times larger each step until the bodies left float's range.
+TEST(LongArmHold, FarTurningWeldOfALightRodKeepsItsImpulsesBounded) {
+    Scene scene({0.0f, -10.0f}, 1000.0f);
+    ktBody* spinner = scene.body({300.0f, -30.0f});
+    spinner->linearVelocity = {-60.0f, -60.0f};
+    spinner->angularVelocity = -60.0f;
+    ktBody* spinner2 = scene.body({154.0f, -1.0f});
+    spinner2->linearVelocity = {60.0f, 60.0f};
+    spinner2->angularVelocity = 60.0f;
+    const ktVec2 weldAnchor(146.5f, -42.5f);
+    ktBody* rod = placeBody(scene, {0.085f, 3.5f}, weldAnchor + ktVec2(0.0f, 154.0f));
+    ktBody* heavy = placeBody(scene, {75.0f, 860.0f}, rod->worldCenter() + ktVec2(7.0f, 8.5f));
+    ktJoint* weld = scene.world.createJoint(weldDef(spinner, rod, weldAnchor));
+    ktRevoluteJointDef pin;
+    pin.initialize(rod, heavy, heavy->worldCenter());
+    ktJoint* pinned = scene.world.createJoint(pin);
+    ktLineJointDef line;
+    line.initialize(heavy, spinner2, heavy->worldCenter(), {1.0f, 0.0f});
+    line.localAnchor2 = spinner2->localPoint({179.5f, -28.0f});
+    scene.world.createJoint(line);
+    std::vector<float> steps(12, 4.76e-4f);
+    steps.insert(steps.end(), 40, 0.0435f);
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        scene.world.step(steps[s], 9, 4);
+        for (const ktBody* b : {rod, heavy}) {
+            ASSERT_TRUE(std::isfinite(b->worldCenter().x) && std::isfinite(b->worldCenter().y)) << "step " << s;
+        }
+        ASSERT_LT(length(weld->getConstraintForce(1.0f)), 1e8f) << "step " << s;
+        ASSERT_LT(length(pinned->getConstraintForce(1.0f)), 1e8f) << "step " << s;
+    }
+}
+
 // A box hung by a line joint from a point far away swings as a pendulum about it: the anchor stays
 // on the pivot and the energy does not grow.
 TEST(LongArmHold, LineJointPendulumKeepsItsPivotAndEnergy) {

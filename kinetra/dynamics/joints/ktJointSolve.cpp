@@ -89,13 +89,19 @@ bool isIllConditioned(const ktMat3x3& k) {
 // An arm is long once its lever term i r^2 outweighs the bodies' linear term this many times over:
 // there the carried impulse's torque hangs on the arm's direction.
 constexpr float longArmLeverShare = 1e-3f;
+// A turn beyond maxPassTurn leaves the carried torque behind on a shorter arm too, once its lever
+// term outweighs the linear one this many times over.
+constexpr float farTurnLeverShare = 1e-2f;
 
 bool isCarriedImpulseStale(const ktBody* body1, const ktVec2& r1, const ktBody* body2, const ktVec2& r2) {
     const float linear = body1->inverseMass + body2->inverseMass;
     auto stale = [linear](const ktBody* b, const ktVec2& r) {
         float reach = lengthSquared(r);
-        bool longArm = b->inverseInertia * reach * longArmLeverShare > linear;
-        return longArm && std::fabs(b->sweep.angle - b->sweep.startAngle) * std::sqrt(reach) > maxLinearCorrection;
+        float lever = b->inverseInertia * reach;
+        float turn = std::fabs(b->sweep.angle - b->sweep.startAngle);
+        bool longArm = lever * longArmLeverShare > linear;
+        bool farTurn = turn > maxPassTurn && lever * farTurnLeverShare > linear;
+        return (longArm && turn * std::sqrt(reach) > maxLinearCorrection) || farTurn;
     };
     return stale(body1, r1) || stale(body2, r2);
 }

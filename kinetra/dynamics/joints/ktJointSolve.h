@@ -63,7 +63,9 @@ inline bool carriesImpulse(const ktTimeStep& step) { return step.warmStarting &&
 // On an arm far beyond the bodies' radii of gyration the torque of that impulse depends so
 // strongly on the arm's direction that, once the last step turned the arm's end by more than a
 // position pass may correct, the warm start kicks the body hard; joints sharing the body then
-// fight the kick with impulses that grow step by step. Short or slowly turning arms keep it.
+// fight the kick with impulses that grow step by step. A turn of the body beyond maxPassTurn in
+// one step does the same on shorter arms, where the lever term still dominates. Short or slowly
+// turning arms keep it.
 bool isCarriedImpulseStale(const ktBody* body1, const ktVec2& r1, const ktBody* body2, const ktVec2& r2);
 // The upper-left 2x2 block of k (rows 0 and 1) solved for b.
 ktVec2 solveUpperBlock(const ktMat3x3& k, const ktVec2& b, const ConstraintRows& rows);
