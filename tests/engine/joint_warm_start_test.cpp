@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kinetra/dynamics/joints/ktMouseJoint.h"
 #include "kinetra/dynamics/joints/ktRevoluteJoint.h"
 #include "tests/engine/joint_rig.h"
 #include "tests/engine/test_scene.h"
@@ -55,4 +56,29 @@ TEST(JointWarmStart, AStruckBoltedBeamStaysPutWhenTheStepGrowsThousandsOfTimes) 
     }
     EXPECT_LT(length(b.beam->worldCenter() - b.center), 0.05f);
     EXPECT_NEAR(b.beam->angle(), b.angle, 1e-3f);
+}
+
+// The mouse joint warm starts whatever the step says, so a second, cold prepare carries its impulse
+// again: scaled by the step ratio twice, the kick that was refused comes back larger still.
+TEST(JointWarmStart, AMouseJointKickIsNeverCarriedHarderThanTheStepRatioAsks) {
+    Scene scene;
+    ktBody* ball = scene.dynamicBody({0.0f, 0.0f});
+    ktMouseJointDef def;
+    def.initialize(scene.world.groundBody, ball, ball->worldCenter());
+    def.maxForce = 1e6f;
+    def.frequencyHz = 5.0f;
+    def.dampingRatio = 0.7f;
+    auto* mouse = static_cast<ktMouseJoint*>(scene.world.createJoint(def));
+    mouse->impulse = {150.0f, 0.0f};
+
+    ktTimeStep step;
+    step.dt = 1.0f / 30.0f;
+    step.invDt = 30.0f;
+    step.dtRatio = 2.0f;
+    step.velocityIterations = 8;
+    step.positionIterations = 3;
+    step.warmStarting = true;
+    prepareJoint(*mouse, step);
+    EXPECT_LE(length(ball->linearVelocity), 300.0f);
+    EXPECT_LE(length(mouse->impulse), 300.0f);
 }
