@@ -91,11 +91,16 @@ ktJoint* buildJoint(const ktJointDef& def) {
 }
 
 void prepareJoint(ktJoint& joint, const ktTimeStep& step) {
+    // The mouse joint warm starts whatever the step says: it has no cold start, and a second
+    // prepare would scale its impulse by the step ratio again.
+    if (!step.warmStarting || joint.getJointType() == ktJointType::mouse) {
+        joint.prepareConstraints(step);
+        return;
+    }
     const Motion motion1(joint.body1);
     const Motion motion2(joint.body2);
     joint.prepareConstraints(step);
-    bool kicked = motion1.kickedBeyondAnyMotion(joint.body1) || motion2.kickedBeyondAnyMotion(joint.body2);
-    if (!step.warmStarting || !kicked) {
+    if (!motion1.kickedBeyondAnyMotion(joint.body1) && !motion2.kickedBeyondAnyMotion(joint.body2)) {
         return;
     }
     motion1.restore(joint.body1);

@@ -111,4 +111,5 @@ ktJoint* buildJoint(const ktJointDef& def);
 // estimate of this step's impulse: it was gathered against bodies that cannot move, or scaled up
 // by a step thousands of times longer than the last. Applied, it kicks the body so hard that the
 // velocity passes of joints sharing it cannot take the kick back; the joint starts cold instead.
+// A mouse joint is prepared once, as it always is.
 void prepareJoint(ktJoint& joint, const ktTimeStep& step);
